@@ -1,0 +1,26 @@
+#pragma once
+// `sorvane inspect FILE [--json]`: shows what the program reads from a file and
+// the messages it recorded. Each file kind registers one row in the table in
+// inspect.cpp: a predicate on the path and a function that prints.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+struct InspectOptions {
+  std::string path;
+  bool json = false;
+};
+
+// Returns the process exit status: 0 when the file was read without error
+// messages, 1 when it was read with messages or refused, 2 on a usage error.
+int runInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Lower-case extension of a path without the dot ("sfz", "mid"); empty if none.
+std::string lowerExtension(const std::string& path);
+// Lower-case file name without folders.
+std::string lowerFileName(const std::string& path);
+
+}  // namespace sorvane

@@ -1,0 +1,46 @@
+#pragma once
+// A minimal streaming JSON writer for the command-line tools' --json output.
+// Usage: w.beginObject(); w.key("a"); w.value(1); w.endObject();
+// Commas and string escaping are handled here; nesting is the caller's.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  void key(const std::string& k);
+  void value(const std::string& s);
+  void value(const char* s) { value(std::string(s)); }
+  void value(bool b);
+  void value(int64_t v);
+  void value(int v) { value(static_cast<int64_t>(v)); }
+  void value(uint32_t v) { value(static_cast<int64_t>(v)); }
+  void value(double v);
+  void null();
+  // key + value in one call.
+  template <typename T>
+  void field(const std::string& k, const T& v) {
+    key(k);
+    value(v);
+  }
+
+  static std::string escape(const std::string& s);
+
+ private:
+  void separate();
+  std::ostream& out_;
+  std::vector<bool> first_{true};  // per nesting level: no element written yet
+  bool afterKey_ = false;
+};
+
+}  // namespace sorvane
