@@ -1,0 +1,96 @@
+#include "songs/my_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+// A gate the test opens; the thread waits at it.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock<std::mutex> l(m_);
+    arrived_ = true;
+    cv_.notify_all();
+    cv_.wait(l, [&] { return open_; });
+  }
+  void waitUntilArrived() {
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [&] { return arrived_; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> l(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool arrived_ = false, open_ = false;
+};
+
+TEST(MyThread, NoPassBeforeTheInitialLoadHasFinished) {
+  ManualClock clock;
+  std::ostringstream log;
+  MyThread t(clock, log);
+  Gate loading;
+  std::atomic<int> gazePolls{0};
+  std::atomic<bool> appRunning{false};
+  t.setHooks({[&] { loading.wait(); }, [&] { appRunning = true; }, [&] { ++gazePolls; }, {}, {}});
+  ASSERT_TRUE(t.startThread());
+  loading.waitUntilArrived();
+  EXPECT_FALSE(t.ready());
+  EXPECT_FALSE(appRunning.load());
+  EXPECT_EQ(gazePolls.load(), 0);
+  EXPECT_EQ(log.str(), "");
+
+  loading.open();
+  while (t.passes() < 5) {
+  }
+  EXPECT_TRUE(t.ready());
+  EXPECT_TRUE(appRunning.load());
+  EXPECT_GE(gazePolls.load(), 5);
+  t.stopAndJoin();
+  EXPECT_EQ(log.str(), "Thread Setup Complete\n");
+}
+
+TEST(MyThread, PassRunsTheHooksInOrderWithOneMillisecondSleep) {
+  ManualClock clock;
+  std::ostringstream log;
+  MyThread t(clock, log);
+  std::vector<std::string> calls;  // written by the thread only until join
+  std::vector<int64_t> stamps;
+  Gate third;
+  t.setHooks({{}, {},
+              [&] {
+                calls.push_back("gaze");
+                stamps.push_back(clock.micros());
+              },
+              [&] { calls.push_back("osc"); },
+              [&] {
+                calls.push_back("clock");
+                if (calls.size() == 9) third.wait();
+              }});
+  t.startThread();
+  third.waitUntilArrived();
+  t.stopThread();
+  third.open();
+  t.waitForThread();
+  ASSERT_EQ(calls.size(), 9u);  // the pass in progress finished, no further pass began
+  EXPECT_EQ(calls[0], "gaze");
+  EXPECT_EQ(calls[1], "osc");
+  EXPECT_EQ(calls[2], "clock");
+  EXPECT_EQ(stamps[1] - stamps[0], 1000);
+  EXPECT_EQ(stamps[2] - stamps[1], 1000);
+  EXPECT_FALSE(t.isAlive());
+}
+
+}  // namespace
+}  // namespace sorvane
