@@ -1,0 +1,97 @@
+#include "sound/sfz_sound.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "sound/sfz_parser.h"
+
+namespace sorvane {
+
+namespace {
+std::string forwardSlashes(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+}  // namespace
+
+std::string joinSamplePath(std::string base, std::string rel) {
+  while (!rel.empty() && rel[0] == '.') {
+    if (rel.compare(0, 2, "./") == 0) {
+      rel.erase(0, 2);
+    } else if (rel.compare(0, 2, "..") == 0 && (rel.size() == 2 || rel[2] == '/')) {
+      size_t slash = base.find_last_of('/');
+      if (slash != std::string::npos) base.erase(slash);
+      rel.erase(0, std::min<size_t>(3, rel.size()));
+    } else {
+      break;
+    }
+  }
+  if (base.empty()) base = "/";
+  return base.back() == '/' ? base + rel : base + "/" + rel;
+}
+
+bool SoundRegion::matches(int note, int velocity, TriggerKind t) const {
+  auto n = static_cast<uint8_t>(note);
+  auto v = static_cast<uint8_t>(velocity);
+  if (n < lokey || n > hikey || v < lovel || v > hivel) return false;
+  return trigger == t ||
+         (trigger == TriggerKind::attack && (t == TriggerKind::first || t == TriggerKind::legato));
+}
+
+SFZSound::SFZSound(const std::string& path) : path_(forwardSlashes(path)) {}
+
+SFZSound::~SFZSound() = default;
+
+void SFZSound::loadRegions() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    addError("Couldn't read \"" + path_ + "\"");
+    return;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  loadRegionsFromText(text.data(), text.size());
+}
+
+void SFZSound::loadRegionsFromText(const char* text, size_t length) {
+  SFZFileParser parser(*this);
+  parser.parse(text, length);
+}
+
+InstrumentSample* SFZSound::addSample(const std::string& path, const std::string& defaultPath) {
+  std::string rel = forwardSlashes(path);
+  size_t slash = path_.find_last_of('/');
+  // A file named without any folder lives in the working folder.
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  std::string full = defaultPath.empty()
+                         ? joinSamplePath(folder, rel)
+                         : joinSamplePath(joinSamplePath(folder, forwardSlashes(defaultPath)), rel);
+  auto it = samples_.find(full);
+  if (it == samples_.end()) {
+    it = samples_.emplace(full, std::make_unique<InstrumentSample>(full)).first;
+  }
+  return it->second.get();
+}
+
+void SFZSound::loadSamples(std::atomic<double>* progress) {
+  if (progress) progress->store(0.0);
+  size_t done = 0;
+  for (auto& [path, sample] : samples_) {
+    if (!sample->load()) {
+      addError("Couldn't load sample \"" + sample->shortName() + "\"");
+      if (!sample->reader().error().empty()) addError(sample->reader().error());
+    }
+    ++done;
+    if (progress) progress->store(static_cast<double>(done) / static_cast<double>(samples_.size()));
+  }
+  if (progress) progress->store(1.0);
+}
+
+const SoundRegion* SFZSound::getRegionFor(int note, int velocity, TriggerKind trigger) const {
+  for (const SoundRegion& r : regions_) {
+    if (r.matches(note, velocity, trigger)) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,249 @@
+#include "sound/sfz_voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/sfz_sound.h"
+
+namespace sorvane {
+
+SFZVoice::SFZVoice() { ampeg_.setExponentialDecay(true); }
+
+void SFZVoice::freeVoice() {
+  region_ = nullptr;
+  currentNote = -1;
+  currentSound = nullptr;
+}
+
+void SFZVoice::startNote(int note, float v, SynthesizerSound* soundIn, int wheel) {
+  velocity_ = static_cast<int32_t>(v * 127.0);
+  auto* sound = dynamic_cast<SFZSound*>(soundIn);
+  if (!region_ && sound) region_ = sound->getRegionFor(note, velocity_, TriggerKind::attack);
+  const InstrumentSample* sample = region_ ? region_->sample : nullptr;
+  if (!region_ || !sample || !sample->buffer() || !sample->buffer()->allocated() ||
+      region_->negativeEnd) {
+    freeVoice();
+    return;
+  }
+  midiNote_ = note;
+  curPitchWheel_ = wheel;
+  calcPitchRatio();
+
+  double veltrackDb = -20.0 * std::log10(16129.0 / (static_cast<double>(velocity_) * velocity_));
+  double db = (region_->volume - 1.0) + (region_->ampVeltrack / 100.0) * veltrackDb;
+  float gain = static_cast<float>(std::min(std::pow(10.0, db / 20.0), 1.0));
+  float p = (region_->pan + 100.0f) / 200.0f;
+  if (p < 0.0f || p > 1.0f) p = 0.5f;
+  targetGainLeft = currentGainLeft = gain * std::sqrt(1.0f - p);
+  targetGainRight = currentGainRight = gain * std::sqrt(p);
+
+  ampeg_.startNote(v, static_cast<float>(sampleRate), &region_->ampegVeltrack);
+
+  sourceSamplePosition_ = region_->offset;
+  sampleEnd_ = static_cast<uint32_t>(std::max(sample->length(), 0));
+  if (region_->end != 0 && region_->end < sampleEnd_) sampleEnd_ = region_->end + 1;
+
+  loopStart_ = loopEnd_ = 0;
+  LoopMode mode = region_->loopMode;
+  bool looping = (mode == LoopMode::sampleLoop && sample->loopStart() < sample->loopEnd()) ||
+                 mode == LoopMode::loopContinuous || mode == LoopMode::loopSustain;
+  if (looping) {
+    if (region_->loopStart < region_->loopEnd) {
+      loopStart_ = region_->loopStart;
+      loopEnd_ = region_->loopEnd;
+    } else {
+      loopStart_ = sample->loopStart();
+      loopEnd_ = sample->loopEnd();
+    }
+  }
+  numLoops_ = 0;
+}
+
+void SFZVoice::stopNote(bool allowTailOff) {
+  if (!allowTailOff || !region_) {
+    freeVoice();
+    return;
+  }
+  if (region_->loopMode != LoopMode::oneShot) ampeg_.noteOff();
+  if (region_->loopMode == LoopMode::loopSustain) loopEnd_ = loopStart_;
+}
+
+void SFZVoice::stopNoteForGroup() {
+  if (!region_) return;
+  if (region_->offMode == 0) ampeg_.fastRelease();
+  else ampeg_.noteOff();
+}
+
+void SFZVoice::stopNoteQuick() {
+  if (region_) ampeg_.fastRelease();
+}
+
+void SFZVoice::pitchWheelMoved(int value) {
+  if (!region_) return;
+  curPitchWheel_ = value;
+  calcPitchRatio();
+}
+
+void SFZVoice::calcPitchRatio() {
+  const SoundRegion& r = *region_;
+  double center = r.pitchKeycenter;
+  double f = (midiNote_ + r.transpose + r.tune / 100.0 - center) * (r.pitchKeytrack / 100.0) + center;
+  if (curPitchWheel_ != 8192) {
+    double b = curPitchWheel_ * 2.0 / 16383.0 - 1.0;
+    if (b > 0) f += r.bendUp * b / 100.0;
+    else f -= r.bendDown * b / 100.0;
+  }
+  double rate = r.sample ? r.sample->sampleRate() : sampleRate;
+  pitchRatio_ = std::pow(2.0, (f - center) / 12.0) * rate / sampleRate;
+}
+
+// One output frame, written out as the reference algorithm. False when the
+// voice has freed itself.
+bool SFZVoice::renderFrame(const float* inL, const float* inR, float* outL, float* outR, int i,
+                           uint32_t frames) noexcept {
+  if (targetGainLeft - currentGainLeft > 0.01f) currentGainLeft += 0.0001f;
+  if (targetGainRight - currentGainRight > 0.01f) currentGainRight += 0.0001f;
+  if (targetGainLeft - currentGainLeft < -0.01f) currentGainLeft -= 0.0001f;
+  if (targetGainRight - currentGainRight < -0.01f) currentGainRight -= 0.0001f;
+
+  // Compared as a double first so that a huge position cannot overflow the cast.
+  if (!(sourceSamplePosition_ >= 0.0) || sourceSamplePosition_ >= frames) {
+    freeVoice();
+    return false;
+  }
+  auto pos = static_cast<uint32_t>(sourceSamplePosition_);
+  uint32_t next = pos + 1;
+  if (loopStart_ < loopEnd_ && next > loopEnd_) next = loopStart_;
+  float a = static_cast<float>(sourceSamplePosition_ - pos);
+  float l = a * inL[next] + (1.0f - a) * inL[pos];
+  float r = inR ? (1.0f - a) * inR[pos] + a * inR[next] : l;
+  float e = ampeg_.level;
+  if (outR) {
+    outL[i] += l * currentGainLeft * e;
+    outR[i] += r * currentGainRight * e;
+  } else {
+    outL[i] += (l * currentGainLeft * e + r * currentGainRight * e) * 0.5f;
+  }
+  sourceSamplePosition_ += pitchRatio_;
+  if (loopStart_ < loopEnd_ && sourceSamplePosition_ > loopEnd_) {
+    sourceSamplePosition_ = loopStart_;
+    ++numLoops_;
+  }
+  ampeg_.advance();
+  if (sourceSamplePosition_ >= sampleEnd_ || ampeg_.done()) {
+    freeVoice();
+    return false;
+  }
+  return true;
+}
+
+void SFZVoice::renderScalar(SampleBuffer& out, int start, int count) noexcept {
+  if (!region_ || !region_->sample || !region_->sample->buffer()) return;
+  const SampleBuffer& in = *region_->sample->buffer();
+  if (!in.allocated()) return;
+  float* outL = out.channel(0);
+  float* outR = out.channels() >= 2 ? out.channel(1) : nullptr;
+  if (!outL) return;
+  for (int i = start; i < start + count; ++i) {
+    if (!renderFrame(in.channel(0), in.channel(1), outL, outR, i, in.frames())) return;
+  }
+}
+
+namespace {
+
+// The unchecked inner loop: the same arithmetic as renderFrame, for a run
+// in which no gain glide, loop wrap, end or envelope segment change occurs.
+template <bool kStereoIn, bool kStereoOut, bool kExp>
+void renderRun(const float* inL, const float* inR, float* outL, float* outR, int n,
+               double& position, double ratio, float& level, float slope, float gl,
+               float gr) noexcept {
+  double sp = position;
+  float e = level;
+  for (int i = 0; i < n; ++i) {
+    auto pos = static_cast<uint32_t>(sp);
+    float a = static_cast<float>(sp - pos);
+    float l = a * inL[pos + 1] + (1.0f - a) * inL[pos];
+    float r = kStereoIn ? (1.0f - a) * inR[pos] + a * inR[pos + 1] : l;
+    if (kStereoOut) {
+      outL[i] += l * gl * e;
+      outR[i] += r * gr * e;
+    } else {
+      outL[i] += (l * gl * e + r * gr * e) * 0.5f;
+    }
+    sp += ratio;
+    e = kExp ? e * slope : e + slope;
+  }
+  position = sp;
+  level = e;
+}
+
+template <bool kStereoIn, bool kStereoOut>
+void dispatchRun(bool exp, const float* inL, const float* inR, float* outL, float* outR, int n,
+                 double& position, double ratio, float& level, float slope, float gl,
+                 float gr) noexcept {
+  if (exp) {
+    renderRun<kStereoIn, kStereoOut, true>(inL, inR, outL, outR, n, position, ratio, level, slope,
+                                           gl, gr);
+  } else {
+    renderRun<kStereoIn, kStereoOut, false>(inL, inR, outL, outR, n, position, ratio, level,
+                                            slope, gl, gr);
+  }
+}
+
+}  // namespace
+
+void SFZVoice::renderNextBlock(SampleBuffer& out, int start, int count) noexcept {
+  if (!region_ || !region_->sample || !region_->sample->buffer()) return;
+  const SampleBuffer& in = *region_->sample->buffer();
+  if (!in.allocated()) return;
+  float* outL = out.channel(0);
+  float* outR = out.channels() >= 2 ? out.channel(1) : nullptr;
+  if (!outL) return;
+  const float* inL = in.channel(0);
+  const float* inR = in.channel(1);
+  const uint32_t frames = in.frames();
+  int i = start;
+  const int stop = start + count;
+  while (i < stop) {
+    int run = 0;
+    bool settled = std::fabs(targetGainLeft - currentGainLeft) <= 0.01f &&
+                   std::fabs(targetGainRight - currentGainRight) <= 0.01f;
+    if (settled && pitchRatio_ > 0.0 && sourceSamplePosition_ >= 0.0) {
+      // Frames that stay clear of the end, the loop end and the next envelope
+      // segment; two frames of margin cover the rounding of the position sum.
+      double limit = std::min<double>(sampleEnd_, frames);
+      if (loops()) limit = std::min<double>(limit, loopEnd_);
+      double room = (limit - sourceSamplePosition_) / pitchRatio_ - 2.0;
+      double cap = std::min<double>({room, static_cast<double>(stop - i),
+                                     static_cast<double>(ampeg_.samplesLeft)});
+      if (cap >= 8.0) run = static_cast<int>(cap);
+    }
+    if (run > 0) {
+      float* oR = outR ? outR + i : nullptr;
+      if (inR && outR) {
+        dispatchRun<true, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
+                                sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
+                                currentGainLeft, currentGainRight);
+      } else if (inR) {
+        dispatchRun<true, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
+                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
+                                 currentGainLeft, currentGainRight);
+      } else if (outR) {
+        dispatchRun<false, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
+                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
+                                 currentGainLeft, currentGainRight);
+      } else {
+        dispatchRun<false, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
+                                  sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
+                                  currentGainLeft, currentGainRight);
+      }
+      ampeg_.samplesLeft -= run;
+      i += run;
+      continue;
+    }
+    if (!renderFrame(inL, inR, outL, outR, i, frames)) return;
+    ++i;
+  }
+}
+
+}  // namespace sorvane
