@@ -1,0 +1,209 @@
+#include "settings/persisted_parameters.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "settings/byte_io.h"
+
+namespace sorvane {
+
+std::string ParameterRecord::versionText() const {
+  size_t n = 0;
+  while (n < sizeof(version) && version[n] != 0) ++n;
+  return std::string(version, n);
+}
+
+namespace {
+
+bool getBool(ByteReader& in, bool* b) {
+  uint8_t v;
+  if (!in.getU8(&v)) return false;
+  *b = v != 0;
+  return true;
+}
+
+void putBool(ByteWriter& out, bool b) { out.putU8(b ? 1 : 0); }
+
+}  // namespace
+
+void encodeRecord(const ParameterRecord& r, std::vector<uint8_t>* bytes) {
+  ByteWriter out;
+  out.putI32(r.velocitySensitivity);
+  out.putI32(r.numberOfKeys);
+  out.putI32(r.dwellTime);
+  for (bool b : {r.interfaceSound, r.shortGuideLine, r.addThird, r.addFifth, r.addSeventh,
+                 r.reverb, r.distanceControlsVolume, r.replaySameNote})
+    putBool(out, b);
+  out.putI16(r.transpose);
+  out.putI16(r.firstNote);
+  putBool(out, r.semitonesShown);
+  out.putBytes(r.padding25, 3);
+  out.putF32(r.innerRadiusFactor);
+  out.putF32(r.outerRadiusFactor);
+  out.putF32(r.semitonesRadiusFactor);
+  putBool(out, r.circleRotated);
+  putBool(out, r.clickWithMouse);
+  out.putBytes(r.padding42, 2);
+  out.putI32(r.notesPerStep);
+  putBool(out, r.dwellTimeForNotes);
+  out.putBytes(r.padding49, 3);
+  out.putI32(r.notation);
+  out.putBytes(r.version, 8);
+  out.putI32(r.buttonAliveTime);
+  for (bool b : {r.flashingVisualHelp, r.lyricsOnNotes, r.ignoreSamplesAfterBlink,
+                 r.smoothKeyVelocity})
+    putBool(out, b);
+  out.putI32(r.gazeResponsiveness);
+  bytes->insert(bytes->end(), out.bytes().begin(), out.bytes().end());
+}
+
+bool decodeRecord(const uint8_t* data, size_t size, ParameterRecord* r) {
+  if (size < kParameterRecordSize) return false;
+  ByteReader in(data, size);
+  bool ok = in.getI32(&r->velocitySensitivity) && in.getI32(&r->numberOfKeys) &&
+            in.getI32(&r->dwellTime);
+  for (bool* b : {&r->interfaceSound, &r->shortGuideLine, &r->addThird, &r->addFifth,
+                  &r->addSeventh, &r->reverb, &r->distanceControlsVolume, &r->replaySameNote})
+    ok = ok && getBool(in, b);
+  ok = ok && in.getI16(&r->transpose) && in.getI16(&r->firstNote) &&
+       getBool(in, &r->semitonesShown) && in.getBytes(r->padding25, 3) &&
+       in.getF32(&r->innerRadiusFactor) && in.getF32(&r->outerRadiusFactor) &&
+       in.getF32(&r->semitonesRadiusFactor) && getBool(in, &r->circleRotated) &&
+       getBool(in, &r->clickWithMouse) && in.getBytes(r->padding42, 2) &&
+       in.getI32(&r->notesPerStep) && getBool(in, &r->dwellTimeForNotes) &&
+       in.getBytes(r->padding49, 3) && in.getI32(&r->notation) && in.getBytes(r->version, 8) &&
+       in.getI32(&r->buttonAliveTime);
+  for (bool* b : {&r->flashingVisualHelp, &r->lyricsOnNotes, &r->ignoreSamplesAfterBlink,
+                  &r->smoothKeyVelocity})
+    ok = ok && getBool(in, b);
+  return ok && in.getI32(&r->gazeResponsiveness);
+}
+
+void PersistedParameters::setFactoryDefaults() {
+  record = ParameterRecord();
+  lockedButtons.clear();
+}
+
+void PersistedParameters::addName(const std::string& name) {
+  if (!containsName(name)) lockedButtons.push_back(name);
+}
+
+void PersistedParameters::removeName(const std::string& name) {
+  lockedButtons.erase(std::remove(lockedButtons.begin(), lockedButtons.end(), name),
+                      lockedButtons.end());
+}
+
+bool PersistedParameters::containsName(const std::string& name) const {
+  return std::find(lockedButtons.begin(), lockedButtons.end(), name) != lockedButtons.end();
+}
+
+bool PersistedParameters::decode(const uint8_t* data, size_t size) {
+  ParameterRecord r;
+  std::vector<std::string> names;
+  bool ok = decodeRecord(data, size, &r) && r.versionText() == kParameterVersion;
+  if (ok) {
+    ByteReader in(data + kParameterRecordSize, size - kParameterRecordSize);
+    int64_t count = 0;
+    // Each name needs at least its 8-byte length, so a count the rest of the
+    // file cannot hold is refused before anything is allocated.
+    ok = in.getI64(&count) && count >= 0 &&
+         static_cast<uint64_t>(count) <= in.remaining() / 8;
+    for (int64_t i = 0; ok && i < count; ++i) {
+      int64_t len = 0;
+      std::string name;
+      ok = in.getI64(&len) && len >= 0 && static_cast<uint64_t>(len) <= in.remaining() &&
+           in.getString(&name, static_cast<size_t>(len));
+      if (ok) names.push_back(std::move(name));
+    }
+  }
+  if (!ok) {
+    setFactoryDefaults();
+    return false;
+  }
+  record = r;
+  lockedButtons = std::move(names);
+  return true;
+}
+
+std::vector<uint8_t> PersistedParameters::encode() const {
+  std::vector<uint8_t> bytes;
+  encodeRecord(record, &bytes);
+  ByteWriter out;
+  out.putI64(static_cast<int64_t>(lockedButtons.size()));
+  for (const std::string& name : lockedButtons) {
+    out.putI64(static_cast<int64_t>(name.size()));
+    out.putBytes(name.data(), name.size());
+  }
+  bytes.insert(bytes.end(), out.bytes().begin(), out.bytes().end());
+  return bytes;
+}
+
+bool PersistedParameters::importFile(const std::string& path, std::ostream& log) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log << "Cannot open input setting file\n";
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (decode(bytes.data(), bytes.size())) {
+    log << "settings imported from " << path << "\n";
+  } else {
+    log << "Settings file seems to belong to an older version. Settings set to factory defaults\n";
+  }
+  return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PersistedParameters::exportFile(const std::string& path, std::ostream& log) const {
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    log << "Cannot open output setting file " << path << "\n";
+    return false;
+  }
+  bool ok = writeAll(fd, encode()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    const int err = errno;
+    std::remove(tmp.c_str());
+    log << "Cannot write output setting file " << path << ": " << std::strerror(err)
+        << "; the previous file is kept\n";
+    return false;
+  }
+  log << path << " saved.\n";
+  return true;
+}
+
+void loadParametersAtStart(PersistedParameters& p, const std::string& path, std::ostream& log) {
+  if (!p.importFile(path, log)) p.setFactoryDefaults();
+  p.record.transpose = static_cast<int16_t>(p.record.transpose % 12);
+}
+
+bool saveParametersAtExit(PersistedParameters& p, const std::string& path, std::ostream& log) {
+  p.record.reverb = false;
+  return p.exportFile(path, log);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,116 @@
+#pragma once
+// The round control that fires when the gaze rests on it for the dwell time,
+// or at once on a left click. Alt + click locks it (the name goes into the
+// locked-button list, so the lock survives a restart); a short excursion of
+// the gaze keeps the progress for the alive time. Firing is reported through
+// `fired`, valid for the one update in which it happened.
+//
+// Behaviour (update) and painting (draw) are separate; both read the program
+// through a UiContext. Buttons are plain values, copied into groups and lists.
+// The dwell and alive times are shared values owned by the application (all
+// buttons point at the same two), in microseconds. Main thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics.h"
+#include "ui/ui_context.h"
+
+namespace sorvane {
+
+// Dwell states.
+constexpr int kDwellIdle = 0;
+constexpr int kDwellGraceRunning = 1;
+constexpr int kDwellDwelling = 2;
+constexpr int kDwellFiredInside = 3;
+
+// How long a click on a button keeps gaze dwell from building up on it.
+constexpr int64_t kClickBlocksDwellMillis = 5000;
+// A tracker sample older than this no longer counts as gaze.
+constexpr int64_t kGazeStaleMillis = 100;
+
+struct DwellButtonSetup {
+  std::string text;                   // label text; ';' or '|' separates lines
+  float centreX = 0.5f, centreY = 0.5f;
+  float size = 0.1f;                  // radius as a fraction of the reference length
+  const uint32_t* dwellTime = nullptr;  // shared microseconds
+  const uint32_t* aliveTime = nullptr;  // shared microseconds
+  bool selected = false;
+  Color colorNormal{255, 255, 255};
+  Color colorSelected{255, 255, 255};
+  int soundNumber = 0;
+  bool momentary = false;
+  int starCount = 0;
+  ImageHandle iconSelected;
+  ImageHandle iconNotSelected;        // defaults to iconSelected when not loaded
+  float iconScale = 0.5f;
+};
+
+class DwellButton {
+ public:
+  DwellButton() = default;
+
+  // Clears the timing and firing state, prepares label and name, and takes the
+  // locked state from the locked-button list. Owners set clickOnly, hidden,
+  // alwaysLive, showStars and labelBelowIcon afterwards where needed.
+  void setup(const DwellButtonSetup& s, const UiContext& ctx);
+  void setSize(float size, const UiContext& ctx);
+  // Presses the button from code: sets `selected`; `fired` follows at the end
+  // of the next update.
+  void selectAndFire(bool state);
+
+  void update(UiContext& ctx);
+  void draw(Graphics& g, const UiContext& ctx) const;
+
+  // Pixel centre for a window of w x h pixels.
+  Point pixelCentre(int w, int h) const { return {centreX * static_cast<float>(w), centreY * static_cast<float>(h)}; }
+
+  // Fields (public: owners read and set them directly, as with a record).
+  std::string label;      // shown text, ';' separates lines
+  std::string name;       // identity in the locked-button list
+  std::string fullText;   // the text as passed at setup
+  float size = 0.1f;
+  float radius = 0.0f;    // pixels, recomputed every update
+  float centreX = 0.5f, centreY = 0.5f;
+  uint32_t progress = 0;  // microseconds
+  const uint32_t* dwellTime = nullptr;
+  uint32_t outsideTime = 0;
+  const uint32_t* aliveTime = nullptr;
+  uint32_t lastClickTime = 0;  // milliseconds
+  bool clickedOnce = false;    // lastClickTime is meaningful
+  bool fired = false;
+  bool pendingFire = false;
+  bool momentary = false;
+  bool selected = false;
+  bool labelBelowIcon = false;
+  bool alwaysLive = false;
+  int dwellState = kDwellIdle;
+  int frameDelta = 0;            // microseconds
+  uint32_t lastUpdateTime = 0;   // microseconds, low 32 bits
+  Color colorNormal{255, 255, 255};
+  Color colorSelected{255, 255, 255};
+  bool doubleRing = false;
+  bool hidden = false;
+  int starCount = 0;
+  bool showStars = false;
+  ImageHandle iconSelected;
+  ImageHandle iconNotSelected;
+  bool clickOnly = false;
+  bool locked = false;
+  float iconScale = 0.5f;
+  int soundNumber = 0;
+
+ private:
+  void fire(UiContext& ctx);
+  void handleClick(UiContext& ctx);
+  void handleGazeOutside(bool forced);
+  void handleDwell(UiContext& ctx, int64_t nowMillis);
+  void drawBody(Graphics& g) const;
+};
+
+// Colour of the progress disc: each channel x 0.8, alpha 150.
+Color progressColor(Color selected);
+// Draws `lines` centred on x, line i at baseline y + i x line height.
+void drawCentredLines(Graphics& g, FontSize font, const std::string& label, float x, float y);
+
+}  // namespace sorvane
