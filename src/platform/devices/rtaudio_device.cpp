@@ -1,0 +1,123 @@
+#include "platform/devices/rtaudio_device.h"
+
+#include <alsa/asoundlib.h>
+#include <rtaudio/RtAudio.h>
+
+#include <cstring>
+
+namespace sorvane {
+namespace {
+
+void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+int renderTrampoline(void* out, void*, unsigned int frames, double, RtAudioStreamStatus,
+                     void* user) {
+  auto* self = static_cast<std::pair<AudioRenderer*, int>*>(user);
+  auto* block = static_cast<float*>(out);
+  std::memset(block, 0, sizeof(float) * frames * static_cast<unsigned>(self->second));
+  self->first->audioOut(block, static_cast<int>(frames), self->second);
+  return 0;
+}
+
+// Creates an RtAudio on `api`, or nullptr when the library refuses.
+std::unique_ptr<RtAudio> makeRtAudio(RtAudio::Api api) {
+  try {
+    auto rt = std::make_unique<RtAudio>(api);
+    rt->showWarnings(false);
+    return rt;
+  } catch (const RtAudioError&) {
+    return nullptr;
+  }
+}
+
+unsigned deviceCount(RtAudio* rt) {
+  try {
+    return rt ? rt->getDeviceCount() : 0;
+  } catch (const RtAudioError&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+RtAudioDevice::RtAudioDevice() { snd_lib_error_set_handler(&silentAlsaErrors); }
+
+RtAudioDevice::~RtAudioDevice() { close(); }
+
+RtAudio* RtAudioDevice::backend(AudioApi api) {
+  if (api == AudioApi::Jack) {
+    if (!jack_) jack_ = makeRtAudio(RtAudio::UNIX_JACK);
+    return jack_.get();
+  }
+  if (!desktopTried_) {
+    desktopTried_ = true;
+    desktop_ = makeRtAudio(RtAudio::LINUX_PULSE);
+    if (deviceCount(desktop_.get()) == 0) desktop_ = makeRtAudio(RtAudio::LINUX_ALSA);
+  }
+  return desktop_.get();
+}
+
+std::vector<AudioDeviceInfo> RtAudioDevice::listDevices(AudioApi api) {
+  std::vector<AudioDeviceInfo> list;
+  RtAudio* rt = backend(api);
+  unsigned n = deviceCount(rt);
+  for (unsigned id = 0; id < n; ++id) {
+    try {
+      RtAudio::DeviceInfo info = rt->getDeviceInfo(id);
+      if (!info.probed) continue;
+      list.push_back({id, info.name, info.outputChannels, info.isDefaultOutput});
+    } catch (const RtAudioError&) {
+      // A device that cannot be probed is left out of the menu.
+    }
+  }
+  return list;
+}
+
+bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* renderer,
+                         std::string* error) {
+  close();
+  RtAudio* rt = backend(config.api);
+  if (!rt) {
+    if (error) *error = "audio interface not available";
+    return false;
+  }
+  RtAudio::StreamParameters out;
+  out.deviceId = config.deviceId;
+  out.nChannels = static_cast<unsigned>(config.channels);
+  RtAudio::StreamOptions options;
+  options.numberOfBuffers = static_cast<unsigned>(config.numberOfBuffers);
+  options.streamName = "Sorvane";
+  unsigned frames = static_cast<unsigned>(config.bufferFrames);
+  context_ = {renderer, config.channels};
+  try {
+    rt->openStream(&out, nullptr, RTAUDIO_FLOAT32, static_cast<unsigned>(config.sampleRate),
+                   &frames, &renderTrampoline, &context_, &options);
+    streamOwner_ = rt;
+    rt->startStream();
+  } catch (const RtAudioError& e) {
+    if (error) *error = e.getMessage();
+    close();
+    return false;
+  }
+  bufferFrames_ = static_cast<int>(frames);
+  return true;
+}
+
+void RtAudioDevice::close() {
+  RtAudio* rt = streamOwner_;
+  streamOwner_ = nullptr;
+  bufferFrames_ = 0;
+  if (!rt) return;
+  try {
+    if (rt->isStreamRunning()) rt->stopStream();
+  } catch (const RtAudioError&) {
+  }
+  try {
+    if (rt->isStreamOpen()) rt->closeStream();
+  } catch (const RtAudioError&) {
+  }
+}
+
+bool RtAudioDevice::isOpen() const { return streamOwner_ != nullptr; }
+
+}  // namespace sorvane

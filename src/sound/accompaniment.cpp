@@ -1,0 +1,237 @@
+#include "sound/accompaniment.h"
+
+#include <mpg123.h>
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace sorvane {
+
+struct Accompaniment::Track {
+  DecodedAudio audio;
+  soundtouch::SoundTouch stretcher;
+  float rateRatio = 1.0f;
+  // Audio-thread state.
+  uint64_t position = 0;
+  uint32_t rewindsSeen = 0;
+  float appliedTempo = 1.0f;
+  float appliedPitch = 0.0f;
+};
+
+namespace {
+
+struct Mpg123Handle {
+  mpg123_handle* h = nullptr;
+  ~Mpg123Handle() {
+    if (h) {
+      mpg123_close(h);
+      mpg123_delete(h);
+    }
+  }
+};
+
+// Expands `channels`-interleaved floats to stereo (mono doubled, extra channels dropped).
+std::vector<float> toStereo(const std::vector<float>& in, int channels) {
+  if (channels == 2) return in;
+  size_t frames = in.size() / static_cast<size_t>(channels);
+  std::vector<float> out(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    const float* f = &in[i * static_cast<size_t>(channels)];
+    out[2 * i] = f[0];
+    out[2 * i + 1] = channels >= 2 ? f[1] : f[0];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool decodeMp3(const std::string& path, DecodedAudio* out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = path + ": " + why;
+    return false;
+  };
+  Mpg123Handle mh;
+  int err = MPG123_OK;
+  mh.h = mpg123_new(nullptr, &err);
+  if (!mh.h) return fail("cannot start the mp3 decoder");
+  mpg123_param(mh.h, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+  if (mpg123_open(mh.h, path.c_str()) != MPG123_OK) return fail(mpg123_strerror(mh.h));
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(mh.h, &rate, &channels, &encoding) != MPG123_OK)
+    return fail("not an mp3 file");
+  if (encoding != MPG123_ENC_FLOAT_32 || channels < 1 || rate <= 0)
+    return fail("unsupported mp3 format");
+  mpg123_format_none(mh.h);
+  mpg123_format(mh.h, rate, channels, encoding);
+
+  std::vector<float> interleaved;
+  std::vector<unsigned char> chunk(1 << 16);
+  for (;;) {
+    size_t done = 0;
+    int rc = mpg123_read(mh.h, chunk.data(), chunk.size(), &done);
+    const float* f = reinterpret_cast<const float*>(chunk.data());
+    interleaved.insert(interleaved.end(), f, f + done / sizeof(float));
+    if (rc == MPG123_DONE) break;
+    if (rc == MPG123_NEW_FORMAT) continue;
+    if (rc != MPG123_OK) return fail(mpg123_strerror(mh.h));
+  }
+  if (interleaved.empty()) return fail("no audio in the file");
+  out->sourceChannels = channels;
+  out->sampleRate = static_cast<int>(rate);
+  out->samples = toStereo(interleaved, channels);
+  out->frames = out->samples.size() / 2;
+  return true;
+}
+
+Accompaniment::Accompaniment(Clock& clock, const CallbackGate& gate) : clock_(clock), gate_(gate) {}
+
+Accompaniment::~Accompaniment() {
+  delete track_.exchange(nullptr);
+  delete quarterTimes_.exchange(nullptr);
+}
+
+bool Accompaniment::load(const std::string& path, std::string* error) {
+  unload();
+  DecodedAudio audio;
+  std::string why;
+  if (!decodeMp3(path, &audio, &why)) {
+    std::printf("[ofxAudioFile] ERROR loading mp3 file\n%s\n", why.c_str());
+    if (error) *error = why;
+    return false;
+  }
+  loadDecoded(std::move(audio));
+  return true;
+}
+
+void Accompaniment::loadDecoded(DecodedAudio audio) {
+  auto t = std::make_unique<Track>();
+  t->audio = std::move(audio);
+  t->rateRatio = static_cast<float>(t->audio.sampleRate) / kOutputRate;
+  t->stretcher.setChannels(2);
+  t->stretcher.setSampleRate(kOutputRate);
+  t->stretcher.setTempo(1.0);
+  t->stretcher.setRate(t->rateRatio);
+  t->appliedPitch = pitch_.load();
+  t->stretcher.setPitchSemiTones(t->appliedPitch);
+  // Let the stretcher grow its buffers here rather than in the callback.
+  std::vector<float> warm(2 * 4096, 0.0f);
+  for (int i = 0; i < 8; ++i) {
+    t->stretcher.putSamples(warm.data(), 4096);
+    t->stretcher.receiveSamples(warm.data(), 4096);
+  }
+  t->stretcher.clear();
+  t->rewindsSeen = rewindRequests_.load();
+  tempoRatio_.store(1.0f);
+  endReached_.store(false);
+  drift_.store(0);
+  position_.store(0);
+  publish(std::move(t));
+}
+
+void Accompaniment::unload() { publish(nullptr); }
+
+void Accompaniment::publish(std::unique_ptr<Track> track) {
+  std::unique_ptr<Track> old(track_.exchange(track.release(), std::memory_order_acq_rel));
+  if (old) gate_.waitUntilOutside(clock_);
+}
+
+void Accompaniment::setQuarterTimes(std::vector<double> times) {
+  auto* fresh = new std::vector<double>(std::move(times));
+  std::unique_ptr<std::vector<double>> old(quarterTimes_.exchange(fresh));
+  if (old) gate_.waitUntilOutside(clock_);
+}
+
+void Accompaniment::setPitchFromTransposition(int transposition) noexcept {
+  int p = transposition % 12;  // keeps the sign of the transposition
+  if (p > 6) p -= 12;
+  if (p < -6) p += 12;
+  pitch_.store(static_cast<float>(p));
+}
+
+void Accompaniment::setClockCorrection(bool playingWithRhythm, double songEndPosition) noexcept {
+  songEnd_.store(songEndPosition);
+  correctionOn_.store(playingWithRhythm);
+}
+
+int64_t Accompaniment::driftMs() const noexcept {
+  const Track* t = track_.load(std::memory_order_acquire);
+  if (!t || t->audio.sampleRate <= 0) return 0;
+  return drift_.load() * 1000 / t->audio.sampleRate;
+}
+
+void Accompaniment::applyRequests(Track& t) noexcept {
+  uint32_t rewinds = rewindRequests_.load();
+  if (rewinds != t.rewindsSeen) {
+    t.rewindsSeen = rewinds;
+    t.position = 0;
+    t.stretcher.clear();
+    endReached_.store(false);
+    position_.store(0);
+  }
+  float tempo = tempoRatio_.load();
+  if (tempo != t.appliedTempo && tempo > 0.0f) {
+    t.appliedTempo = tempo;
+    t.stretcher.setTempo(tempo);
+  }
+  float pitch = pitch_.load();
+  if (pitch != t.appliedPitch) {
+    t.appliedPitch = pitch;
+    t.stretcher.setPitchSemiTones(pitch);
+  }
+}
+
+void Accompaniment::correctClock(Track& t) noexcept {
+  double song = songPosition_.load();
+  if (!correctionOn_.load() || song >= songEnd_.load()) return;
+  const std::vector<double>* table = quarterTimes_.load(std::memory_order_acquire);
+  double seconds = 0.0;
+  if (table && !table->empty()) {
+    const std::vector<double>& q = *table;
+    auto k = static_cast<int64_t>(static_cast<float>(song));
+    if (k < 0 || k + 1 >= static_cast<int64_t>(q.size())) {
+      seconds = q.back();
+    } else {
+      double a = song - static_cast<double>(k);
+      seconds = a * q[k + 1] + (1.0 - a) * q[k];
+    }
+  }
+  double rate = t.audio.sampleRate;
+  auto wanted = static_cast<int64_t>((offsetMs_.load() / 1000.0 + seconds) * rate);
+  if (wanted < 0) wanted = 0;
+  int64_t drift = wanted - static_cast<int64_t>(t.position);
+  drift_.store(drift);
+  if (std::llabs(drift) > static_cast<int64_t>(rate * 0.04))
+    t.position = static_cast<uint64_t>(wanted);
+}
+
+void Accompaniment::feed(Track& t, int n) noexcept {
+  if (!feeding_.load() || t.position >= t.audio.frames) return;
+  correctClock(t);
+  auto f = static_cast<int64_t>(static_cast<float>(n) * t.appliedTempo * t.rateRatio);
+  if (t.position + static_cast<uint64_t>(std::max<int64_t>(f, 0)) > t.audio.frames) {
+    f = static_cast<int64_t>(t.audio.frames) - static_cast<int64_t>(t.position);
+    endReached_.store(true);
+  }
+  if (f > 0) {
+    t.stretcher.putSamples(t.audio.samples.data() + 2 * t.position, static_cast<unsigned>(f));
+    t.position += static_cast<uint64_t>(f);
+  }
+  position_.store(t.position);
+}
+
+bool Accompaniment::render(float* out, int n) noexcept {
+  Track* t = track_.load(std::memory_order_acquire);
+  int got = 0;
+  if (t) {
+    applyRequests(*t);
+    feed(*t, n);
+    got = static_cast<int>(t->stretcher.receiveSamples(out, static_cast<unsigned>(n)));
+  }
+  std::fill(out + 2 * got, out + 2 * n, 0.0f);
+  return t != nullptr;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,189 @@
+// The mixer: readiness, routing of every source (split and not), MIDI OUT
+// mode, the gain follower, the reverb and the synthesizer hand-over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "sound/audio_engine.h"
+
+namespace sorvane {
+namespace {
+
+using testing::constSynth;
+
+constexpr float kGain10 = 2.5118864f;  // stepper 10: 10^1.4 / 10
+
+struct Block {
+  std::vector<float> data;
+  float left(int i) const { return data[2 * i]; }
+  float right(int i) const { return data[2 * i + 1]; }
+};
+
+Block render(AudioEngine& engine, int frames = 64) {
+  Block b{std::vector<float>(2 * frames, 0.0f)};
+  engine.audioOut(b.data.data(), frames, 2);
+  return b;
+}
+
+class EngineMixerTest : public ::testing::Test {
+ protected:
+  EngineMixerTest() : engine(clock) {
+    engine.setInstrumentsLoaded(true);
+    engine.setSynthsUsable(true);
+  }
+  ManualClock clock;
+  AudioEngine engine;
+};
+
+TEST_F(EngineMixerTest, SilentUntilBothReadinessFlagsAreSet) {
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.1f, 0.1f));
+  struct Case {
+    bool loaded, usable;
+    bool sounds;
+  } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    engine.setInstrumentsLoaded(c.loaded);
+    engine.setSynthsUsable(c.usable);
+    Block b = render(engine);
+    EXPECT_EQ(b.left(10) != 0.0f, c.sounds) << c.loaded << c.usable;
+  }
+}
+
+TEST_F(EngineMixerTest, RoutesEverySourceWithAndWithoutSplit) {
+  // User (main) 0.01/0.03 with user gain; track, guide and interface without gain.
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.03f));
+  engine.setSynth(AudioEngine::trackSlot(5), constSynth(0.02f, 0.0f));
+  engine.setSynth(AudioEngine::kGuideSlot, constSynth(0.0f, 0.04f));
+  engine.setSynth(AudioEngine::kInterfaceSlot, constSynth(0.01f, 0.01f));
+  engine.setTrackUsed(5, true);
+  engine.setSongRunning(true);
+  engine.setAudioGuide(true);
+  const float m = kGain10;
+  const float u = kGain10;
+  const float others = 0.02f + 0.04f + 0.02f;
+  struct Case {
+    bool split;
+    float left, right;
+  } cases[] = {
+      {false, m * (0.01f * u + 0.02f + 0.0f + 0.01f), m * (0.03f * u + 0.0f + 0.04f + 0.01f)},
+      // Split: help channel on the left ear, the user's instrument on the right.
+      {true, m * others * 0.5f, m * (0.01f + 0.03f) * u * 0.5f},
+  };
+  for (const Case& c : cases) {
+    engine.setSplit(c.split);
+    Block b = render(engine);
+    EXPECT_NEAR(b.left(7), c.left, 1e-5) << "split " << c.split;
+    EXPECT_NEAR(b.right(7), c.right, 1e-5) << "split " << c.split;
+  }
+}
+
+TEST_F(EngineMixerTest, TrackGuideAndInterfaceFollowTheirSwitches) {
+  engine.setSynth(AudioEngine::trackSlot(0), constSynth(0.1f, 0.1f));
+  engine.setSynth(AudioEngine::kGuideSlot, constSynth(0.01f, 0.01f));
+  engine.setSynth(AudioEngine::kInterfaceSlot, constSynth(0.001f, 0.001f));
+  struct Case {
+    bool used, running, guide, interface;
+    float expected;  // before master gain
+  } cases[] = {
+      {true, true, true, true, 0.111f},   {false, true, true, true, 0.011f},
+      {true, false, true, true, 0.001f},  // nothing of the song renders while stopped
+      {true, true, false, true, 0.101f},  {true, true, true, false, 0.11f},
+  };
+  for (const Case& c : cases) {
+    engine.setTrackUsed(0, c.used);
+    engine.setSongRunning(c.running);
+    engine.setAudioGuide(c.guide);
+    engine.setInterfaceSounds(c.interface);
+    Block b = render(engine);
+    EXPECT_NEAR(b.left(3), c.expected * kGain10, 1e-5)
+        << c.used << c.running << c.guide << c.interface;
+  }
+}
+
+TEST_F(EngineMixerTest, MidiOutModeRendersNoSynthesizerAndNoMasterGain) {
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.1f, 0.1f));
+  engine.setMidiOutMode(true);
+  engine.setInstrumentsLoaded(false);  // readiness does not matter for MIDI OUT
+  Block b = render(engine);
+  for (float v : b.data) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(EngineMixerTest, GainFollowerFallsAfterLoudBlockAndClimbsBackTo099) {
+  // 2.0 x 6.31 stays above 0.95 even at the follower's floor of 0.1.
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(2.0f, 2.0f));
+  render(engine, 100);  // peak of this block drives the next
+  EXPECT_FLOAT_EQ(engine.followerGain(), 1.0f);
+  render(engine, 100);
+  EXPECT_NEAR(engine.followerGain(), 1.0f - 100 * 0.0001f, 1e-4);
+  for (int i = 0; i < 200; ++i) render(engine, 100);
+  EXPECT_NEAR(engine.followerGain(), 0.1f, 2e-4);  // floor
+  engine.setSynth(AudioEngine::kMainSlot, nullptr);
+  for (int i = 0; i < 200; ++i) render(engine, 100);
+  EXPECT_NEAR(engine.followerGain(), 0.99f, 2e-4);  // climbs back to 0.99, not 1.0
+  EXPECT_LT(engine.followerGain(), 0.9902f);
+}
+
+TEST_F(EngineMixerTest, ReverbEchoesTheUserInstrumentAtTheFirstTap) {
+  engine.setReverb(true);
+  engine.setUserStepper(10);
+  engine.setMasterStepper(10);
+  // A one-block impulse of 0.01 then silence: the first echo comes 3,792 frames later.
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.0f));
+  Block first = render(engine, 16);
+  engine.setSynth(AudioEngine::kMainSlot, nullptr);
+  std::vector<float> rest(2 * 4000, 0.0f);
+  engine.audioOut(rest.data(), 4000, 2);
+  int echoFrame = 3792 - 16;
+  float expected = first.left(0) * 0.0562f * 0.5f;
+  EXPECT_NEAR(rest[2 * echoFrame], expected, 1e-7);
+  EXPECT_EQ(rest[2 * (echoFrame - 1)], 0.0f);
+  EXPECT_EQ(rest[2 * echoFrame + 1], 0.0f);  // the right ring stayed silent
+
+  // While the synthesizers are unusable the rings are wiped: no echo afterwards.
+  engine.setSynthsUsable(false);
+  render(engine, 16);
+  engine.setSynthsUsable(true);
+  std::vector<float> after(2 * 8000, 0.0f);
+  engine.audioOut(after.data(), 8000, 2);
+  for (float v : after) ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(EngineMixerTest, BlocksLargerThanTheWorkingBuffersRenderInPieces) {
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.02f));
+  Block b = render(engine, 2500);
+  EXPECT_NEAR(b.left(2499), 0.01f * kGain10 * kGain10, 1e-5);
+  EXPECT_NEAR(b.right(1024), 0.02f * kGain10 * kGain10, 1e-5);
+}
+
+TEST_F(EngineMixerTest, OfflineRenderMatchesTheCallbackPath) {
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.05f, 0.0f));
+  std::vector<float> out(2 * 1000, 1.0f);
+  engine.renderOffline(out.data(), 1000, 256);
+  EXPECT_NEAR(out[2 * 999], 0.05f * kGain10 * kGain10, 1e-5);
+  EXPECT_EQ(out[2 * 999 + 1], 0.0f);
+}
+
+TEST(EngineHandOver, SwappingSynthesizersWhileRenderingFreesEveryOldOne) {
+  SteadyClock clock;
+  AudioEngine engine(clock);
+  engine.setInstrumentsLoaded(true);
+  engine.setSynthsUsable(true);
+  std::atomic<int> destroyed{0};
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> block(2 * 64);
+    while (!stop.load()) engine.audioOut(block.data(), 64, 2);
+  });
+  for (int i = 0; i < 300; ++i)
+    engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.01f, &destroyed));
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(destroyed.load(), 299);
+}
+
+}  // namespace
+}  // namespace sorvane
