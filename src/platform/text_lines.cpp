@@ -48,3 +48,19 @@ size_t utf8Length(const std::string& text) {
 }
 
 }  // namespace sorvane
+
+#include "platform/graphics.h"
+
+namespace sorvane {
+
+void drawCentredLines(Graphics& g, FontSize font, const std::string& text, float cx, float cy) {
+  std::vector<std::string> lines = splitLines(text);
+  float lh = g.lineHeight(font);
+  float capHalf = g.textHeight(font, "H") / 2;
+  float first = cy - lh * (lines.size() - 1) / 2.0f + capHalf;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    g.text(font, lines[i], cx - g.textWidth(font, lines[i]) / 2, first + lh * i);
+  }
+}
+
+}  // namespace sorvane

@@ -17,3 +17,15 @@ size_t utf8Length(const std::string& text);
 char32_t nextCodePoint(const std::string& text, size_t& pos);
 
 }  // namespace sorvane
+
+namespace sorvane {
+
+class Graphics;
+enum class FontSize;
+
+// Draws `text` split at ';' as lines centred on (cx, cy): each line centred
+// horizontally, the block of lines centred vertically (a capital letter of
+// a single line sits centred on cy). Uses the current colour.
+void drawCentredLines(Graphics& g, FontSize font, const std::string& text, float cx, float cy);
+
+}  // namespace sorvane

@@ -1,10 +1,19 @@
+#include <FreeImage.h>
 #include <GLFW/glfw3.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <string>
 
 namespace sorvane {
 
-// Version of the window library, for --version.
-std::string guiLibraryVersions() { return std::string("GLFW ") + glfwGetVersionString(); }
+// Versions of the window, font and picture libraries, for --version.
+std::string guiLibraryVersions() {
+  std::string s = std::string("GLFW ") + glfwGetVersionString();
+  s += ", FreeType " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." +
+       std::to_string(FREETYPE_PATCH);
+  s += std::string(", FreeImage ") + FreeImage_GetVersion();
+  return s;
+}
 
 }  // namespace sorvane

@@ -1,0 +1,235 @@
+#include "platform/gui/gl_graphics.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/app_state.h"
+
+namespace sorvane {
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+}  // namespace
+
+GlGraphics::GlGraphics() {
+  for (auto& f : fonts_) f = std::make_unique<Font>();
+}
+
+GlGraphics::~GlGraphics() {
+  if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+}
+
+void GlGraphics::beginFrame(int w, int h) {
+  width_ = w;
+  height_ = h;
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  setColor(color_);
+  glLineWidth(lineWidth_);
+}
+
+bool GlGraphics::loadFonts(const std::string& ttfPath, int windowHeight, std::string* error) {
+  std::array<std::unique_ptr<Font>, 4> fresh;
+  for (int i = 0; i < 4; ++i) {
+    fresh[i] = std::make_unique<Font>();
+    if (!fresh[i]->load(ttfPath, fontPixelSize(static_cast<FontSize>(i), windowHeight), error)) {
+      return false;
+    }
+  }
+  fonts_ = std::move(fresh);
+  return true;
+}
+
+void GlGraphics::setColor(Color c) {
+  color_ = c;
+  glColor4ub(c.r, c.g, c.b, c.a);
+}
+
+void GlGraphics::setLineWidth(float w) {
+  lineWidth_ = std::max(0.1f, w);
+  glLineWidth(lineWidth_);
+}
+
+void GlGraphics::setCircleResolution(int segments) { circleResolution_ = std::max(3, segments); }
+
+void GlGraphics::clear(Color bg) {
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, bg.a / 255.0f);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void GlGraphics::fillConvex(const std::vector<Point>& pts) {
+  glBegin(GL_TRIANGLE_FAN);
+  for (const Point& p : pts) glVertex2f(p.x, p.y);
+  glEnd();
+}
+
+// Even-odd fill of any simple or self-intersecting outline: a fan inverts the
+// stencil, then the bounding box paints where the stencil is odd and clears it.
+void GlGraphics::fillAny(const std::vector<Point>& pts) {
+  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+  for (const Point& p : pts) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  glEnable(GL_STENCIL_TEST);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glStencilFunc(GL_ALWAYS, 0, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+  fillConvex(pts);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilFunc(GL_NOTEQUAL, 0, 1);
+  glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+  glRectf(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+  glDisable(GL_STENCIL_TEST);
+}
+
+void GlGraphics::outline(const std::vector<Point>& pts) {
+  glBegin(GL_LINE_LOOP);
+  for (const Point& p : pts) glVertex2f(p.x, p.y);
+  glEnd();
+}
+
+void GlGraphics::shape(const std::vector<Point>& pts, bool convex) {
+  if (pts.size() < 2) return;
+  if (!filled_) {
+    outline(pts);
+  } else if (pts.size() >= 3) {
+    convex ? fillConvex(pts) : fillAny(pts);
+  }
+}
+
+void GlGraphics::circle(float cx, float cy, float radius) {
+  std::vector<Point> pts(circleResolution_);
+  for (int i = 0; i < circleResolution_; ++i) {
+    float a = kTwoPi * i / circleResolution_;
+    pts[i] = {cx + radius * std::cos(a), cy + radius * std::sin(a)};
+  }
+  shape(pts, true);
+}
+
+void GlGraphics::line(float x1, float y1, float x2, float y2) {
+  float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
+  if (lineWidth_ <= 1.5f || len == 0) {
+    glBegin(GL_LINES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y2);
+    glEnd();
+    return;
+  }
+  // Wide lines as quads: GL line widths are capped and drawn unevenly.
+  float nx = -dy / len * lineWidth_ / 2, ny = dx / len * lineWidth_ / 2;
+  fillConvex({{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}});
+}
+
+void GlGraphics::rect(float x, float y, float w, float h) {
+  shape({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, true);
+}
+
+void GlGraphics::rotatedRect(float cx, float cy, float w, float h, float radians) {
+  float c = std::cos(radians), s = std::sin(radians);
+  std::vector<Point> pts;
+  for (auto [dx, dy] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}) {
+    pts.push_back({cx + dx * c - dy * s, cy + dx * s + dy * c});
+  }
+  shape(pts, true);
+}
+
+void GlGraphics::polygon(const std::vector<Point>& points) { shape(points, false); }
+
+void GlGraphics::arrow(float x1, float y1, float x2, float y2, float headSize) {
+  float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
+  if (len == 0) return;
+  float ux = dx / len, uy = dy / len;
+  float bx = x2 - ux * headSize, by = y2 - uy * headSize;  // base of the head
+  line(x1, y1, bx, by);
+  float hx = -uy * headSize / 2, hy = ux * headSize / 2;
+  fillConvex({{x2, y2}, {bx + hx, by + hy}, {bx - hx, by - hy}});
+}
+
+ImageHandle GlGraphics::addImage(const Image& img) {
+  ImageHandle h;
+  if (img.empty()) return h;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               img.rgba().data());
+  textures_.push_back(tex);
+  h.id = static_cast<int>(textures_.size()) - 1;
+  h.width = img.width();
+  h.height = img.height();
+  return h;
+}
+
+ImageHandle GlGraphics::loadImage(const std::string& path, int targetHeight) {
+  Image img;
+  std::string error;
+  if (!img.load(path, &error)) {
+    std::printf("Image: %s\n", error.c_str());  // the caller draws its label instead
+    return {};
+  }
+  if (targetHeight > 0) img.resizeToHeight(targetHeight);
+  return addImage(img);
+}
+
+void GlGraphics::image(const ImageHandle& img, float x, float y, float w, float h) {
+  if (!img.loaded() || img.id >= static_cast<int>(textures_.size())) return;
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, textures_[img.id]);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);  // tint with the colour
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0); glVertex2f(x, y);
+  glTexCoord2f(1, 0); glVertex2f(x + w, y);
+  glTexCoord2f(1, 1); glVertex2f(x + w, y + h);
+  glTexCoord2f(0, 1); glVertex2f(x, y + h);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+}
+
+void GlGraphics::text(FontSize font, const std::string& utf8, float x, float y) {
+  fonts_[static_cast<int>(font)]->draw(utf8, x, y);
+}
+
+float GlGraphics::textWidth(FontSize font, const std::string& utf8) const {
+  return fonts_[static_cast<int>(font)]->textWidth(utf8);
+}
+
+float GlGraphics::textHeight(FontSize font, const std::string& utf8) const {
+  return fonts_[static_cast<int>(font)]->textHeight(utf8);
+}
+
+float GlGraphics::lineHeight(FontSize font) const {
+  return fonts_[static_cast<int>(font)]->lineHeight();
+}
+
+Image GlGraphics::readFrame() const {
+  Image img(width_, height_);
+  if (img.empty()) return img;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba().data());
+  img.flipVertically();
+  for (size_t i = 3; i < img.rgba().size(); i += 4) img.rgba()[i] = 255;  // a frame is opaque
+  return img;
+}
+
+}  // namespace sorvane
