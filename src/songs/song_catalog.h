@@ -1,0 +1,78 @@
+#pragma once
+// The song catalog's model: the folder stack, the listing of the shown folder
+// (exercises and sub-folders, sorted), the square grid they are laid out on,
+// their labels, and what Select, Back and Play Free do. Drawing and dwell
+// buttons live in the catalog page; this part is headless. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+struct CatalogEntry {
+  enum class Kind { Exercise, Folder };
+  Kind kind = Kind::Exercise;
+  std::string path;
+  std::string label;  // ';' or '|' may separate lines; folders end in '/'
+  int level = 0;      // 0 = none shown
+  float centreX = 0, centreY = 0, size = 0;  // fractions of the window / reference length
+};
+
+// Label and level from an exercise file name ("2-Ode to Joy.csv" -> level 2,
+// "Ode to Joy").
+void labelFromFileName(const std::string& fileName, std::string& label, int& level);
+
+class SongCatalog {
+ public:
+  enum class Action {
+    None,           // nothing to do (no selection, or the loaded exercise again)
+    PlayFree,       // stop the run and return to free play
+    EnteredFolder,  // the grid now shows the selected folder; the screen stays open
+    LoadExercise,   // load selectedEntry().path; call loadFailed(true) if its MIDI is missing
+  };
+
+  // `root` is the resource folder + "catalog".
+  explicit SongCatalog(std::string root);
+
+  // Lists `path` and rebuilds the grid; Play Free is selected afterwards.
+  void build(const std::string& path);
+  void buildRoot() { build(stack_.front()); }
+
+  // Grid entries (in listing order) and the grid's side c.
+  const std::vector<CatalogEntry>& entries() const { return entries_; }
+  int gridSize() const { return grid_; }
+  const CatalogEntry& playFree() const { return playFree_; }
+
+  // An entry button fired: it becomes the only selection. The caller sets the
+  // transpose value to 0.
+  void selectEntry(int index);
+  // The Play Free button fired (the caller also resets the mode selector and
+  // the number of keys).
+  void selectPlayFree();
+  // The Select button fired.
+  Action select();
+  // The Back button fired; false at the root.
+  bool back();
+  // The exercise load named by LoadExercise came back: a missing MIDI file
+  // selects Play Free and forgets the loaded entry.
+  void loadFailed(bool midiMissing);
+
+  bool playFreeSelected() const { return selected_ < 0; }
+  int selectedIndex() const { return selected_; }
+  const CatalogEntry* selectedEntry() const;
+  int lastLoaded() const { return lastLoaded_; }
+  bool atRoot() const { return stack_.size() < 2; }
+  const std::string& shownFolder() const { return stack_.back(); }
+
+ private:
+  void layout();
+
+  std::vector<std::string> stack_;
+  std::vector<CatalogEntry> entries_;
+  CatalogEntry playFree_;
+  int grid_ = 1;
+  int selected_ = -1;  // -1 = Play Free
+  int lastLoaded_ = -1;
+};
+
+}  // namespace sorvane
