@@ -225,3 +225,28 @@ TEST_F(CompositeTest, CycleButtonStepsThroughOptionsAndLocksByFirstOption) {
 
 }  // namespace
 }  // namespace sorvane
+
+#include "ui/scale_list.h"
+
+namespace sorvane {
+namespace {
+
+TEST_F(CompositeTest, ScaleListHoldsScalesThenChordSets) {
+  std::vector<KeyLayout> scales(2);
+  scales[0].name = "Major";
+  scales[1].name = "Blues";
+  std::vector<ChordSet> sets(1);
+  sets[0].name = "Triads";
+  ButtonGroup g;
+  buildScaleList(g, scales, sets, setupFor(""), ctx);
+  ASSERT_EQ(g.buttons.size(), 3u);
+  EXPECT_EQ(g.buttons[2].name, "Triads");
+  EXPECT_TRUE(g.buttons[0].selected);
+  EXPECT_FLOAT_EQ(g.buttons[0].centreX, 0.93f);
+  EXPECT_FALSE(scaleListChoice(1, 2).isChordSet);
+  EXPECT_TRUE(scaleListChoice(2, 2).isChordSet);
+  EXPECT_EQ(scaleListChoice(2, 2).index, 0);
+}
+
+}  // namespace
+}  // namespace sorvane
