@@ -28,6 +28,9 @@ struct AppState {
   // re-applies the state of the "Fullscreen" button and clears it.  [main]
   bool reapplyFullscreen = false;
 
+  // The help view replaces the screen and stops update (Alt+h).  [main]
+  bool helpView = false;
+
   // Framework button numbering: 0 left, 1 middle, 2 right.  [main]
   void mousePressed(int button) {
     if (button == 0) mouseClicked = true;

@@ -1,0 +1,81 @@
+#include "app/command_line_tools.h"
+
+#include <charconv>
+
+#if __has_include("cli/render.h")
+#include "cli/render.h"
+#define SORVANE_HAVE_RENDER 1
+#endif
+
+namespace sorvane {
+
+std::string deviceLibraryVersions();
+std::string guiLibraryVersions();
+
+bool parseScreenshotArgs(const std::vector<std::string>& args, ScreenshotRequest& out,
+                         std::string& error) {
+  out = {};
+  bool haveFrames = false;
+  for (size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) {
+      error = args[i] + " needs a value";
+      return false;
+    }
+    const std::string& value = args[i + 1];
+    if (args[i] == "--screenshot") {
+      out.path = value;
+    } else if (args[i] == "--frames") {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.frames);
+      if (ec != std::errc() || end != value.data() + value.size() || out.frames < 1) {
+        error = "--frames needs a whole number of at least 1, not '" + value + "'";
+        return false;
+      }
+      haveFrames = true;
+    } else {
+      error = "unknown argument '" + args[i] + "'";
+      return false;
+    }
+  }
+  if (out.path.empty()) {
+    error = "--screenshot needs a file name";
+    return false;
+  }
+  if (!haveFrames) out.frames = 1;
+  return true;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Usage:\n"
+         "  sorvane                  play the instrument (the mouse stands in for the eye tracker)\n"
+         "  sorvane -ASIO_ON         ... with the low-latency audio interface (JACK)\n"
+         "  sorvane -midi            ... with MIDI OUT on, and kept on\n"
+         "  sorvane --screenshot FILE [--frames N]\n"
+         "                           run N frames (default 1), write the last one as PNG, exit\n"
+         "  sorvane inspect FILE [--json]\n"
+         "                           show what the program reads from FILE and its messages\n"
+         "  sorvane render ...       render offline into a WAV file\n"
+         "  sorvane --help | --version\n"
+         "\n"
+         "Files: resources in $PROGRAMDATA/Sorvane/ (else the installed data folder);\n"
+         "parameters and the logs logFile.txt, errorLog.txt in $APPDATA/Sorvane/\n"
+         "(else $XDG_CONFIG_HOME/sorvane/ or ~/.config/sorvane/).\n";
+}
+
+void printVersion(std::ostream& out) {
+  out << "sorvane " << SORVANE_VERSION << "\n"
+      << deviceLibraryVersions() << "\n"
+      << guiLibraryVersions() << "\n";
+}
+
+int runRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+#ifdef SORVANE_HAVE_RENDER
+  return runRender(args, out, err);
+#else
+  (void)args;
+  (void)out;
+  err << "sorvane: render is not available yet\n";
+  return 2;
+#endif
+}
+
+}  // namespace sorvane
