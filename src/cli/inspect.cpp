@@ -1,5 +1,7 @@
 #include "cli/inspect.h"
 
+#include "cli/inspect_settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -31,6 +33,8 @@ struct Inspector {
 // One row per file kind. Rows are tried in order; the first that accepts wins.
 const std::vector<Inspector>& inspectors() {
   static const std::vector<Inspector> table = {
+      {"persisted parameters (SorvaneSettings.dat, .dat)", isParameterFile, inspectParameterFile},
+      {"configuration (scales.txt, chords.txt, settings.txt)", isConfigTextFile, inspectConfigTextFile},
   };
   return table;
 }
