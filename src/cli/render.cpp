@@ -1,0 +1,329 @@
+#include "cli/render.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "cli/json_writer.h"
+#include "platform/clock.h"
+#include "songs/midi_file.h"
+#include "sound/sfz_parser.h"
+#include "sound/sfz_synth.h"
+#include "sound/wav_writer.h"
+
+namespace sorvane {
+
+namespace {
+
+struct Options {
+  std::string instrument, midi, notes, out;
+  int rate = 48000;
+  bool floatOut = false;
+  bool json = false;
+};
+
+// A note event at an output frame.
+struct Scheduled {
+  int64_t frame = 0;
+  int note = 0;
+  int velocity = 0;  // 0 = note off
+};
+
+// Summary of one render.
+struct RenderStats {
+  int64_t frames = 0;
+  float peak = 0.0f;
+  int64_t clipped = 0;
+  int64_t nonFinite = 0;
+  int maxVoices = 0;
+  double wallSeconds = 0.0;
+  double cpuSeconds = 0.0;
+};
+
+void usage(std::ostream& os) {
+  os << "usage: sorvane render --instrument FILE.sfz (--midi FILE.mid | --notes LIST) --out FILE.wav\n"
+        "                      [--rate 48000] [--float] [--json]\n"
+        "  LIST is NOTE:START:DURATION:VELOCITY,... with times in seconds, velocity 0..127,\n"
+        "  NOTE a MIDI note number or a name such as C4 or f#3.\n";
+}
+
+bool parseDouble(const std::string& s, double& v) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  if (b != e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+bool parseInt(const std::string& s, int& v) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+int parseArgs(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--help" || a == "-h") {
+      usage(out);
+      return 0;
+    } else if (a == "--instrument") ok = value(o.instrument);
+    else if (a == "--midi") ok = value(o.midi);
+    else if (a == "--notes") ok = value(o.notes);
+    else if (a == "--out") ok = value(o.out);
+    else if (a == "--float") o.floatOut = true;
+    else if (a == "--json") o.json = true;
+    else if (a == "--rate") {
+      std::string r;
+      ok = value(r) && parseInt(r, o.rate) && o.rate >= 8000 && o.rate <= 384000;
+      if (!ok) {
+        err << "sorvane render: --rate takes a sample rate from 8000 to 384000\n";
+        return 2;
+      }
+    } else {
+      err << "sorvane render: unknown argument \"" << a << "\"\n";
+      usage(err);
+      return 2;
+    }
+    if (!ok) {
+      err << "sorvane render: " << a << " needs a value\n";
+      return 2;
+    }
+  }
+  if (o.instrument.empty() || o.out.empty() || o.midi.empty() == o.notes.empty()) {
+    usage(err);
+    return 2;
+  }
+  return -1;
+}
+
+bool readMidi(const std::string& path, int rate, std::vector<Scheduled>& events, std::ostream& err) {
+  MidiFile file;
+  bool ok = file.load(path);
+  for (const std::string& m : file.messages()) err << m << "\n";
+  if (!ok) return false;
+  struct Raw {
+    uint64_t tick;
+    int tempo;  // microseconds per quarter, or -1
+    int note;
+    int velocity;
+  };
+  std::vector<Raw> raw;
+  for (const MidiTrack& track : file.tracks()) {
+    uint64_t tick = 0;
+    for (const TrackEvent& te : track.events) {
+      tick += te.delta;
+      if (!te.event) continue;
+      if (te.event->kind() == EventKind::Meta) {
+        auto& meta = static_cast<const MetaEvent&>(*te.event);
+        if (meta.type == 0x51 && meta.data.size() >= 3) {
+          int t = (meta.data[0] << 16) | (meta.data[1] << 8) | meta.data[2];
+          if (t > 0) raw.push_back({tick, t, 0, 0});
+        }
+      } else if (te.event->kind() == EventKind::Midi) {
+        auto& me = static_cast<const MidiEvent&>(*te.event);
+        if (me.type() == 0x90) raw.push_back({tick, -1, me.note(), me.velocity()});
+        else if (me.type() == 0x80) raw.push_back({tick, -1, me.note(), 0});
+      }
+    }
+  }
+  std::stable_sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.tick < b.tick; });
+  const double division = file.header().timeDivision > 0 ? file.header().timeDivision : 480;
+  double seconds = 0.0;
+  double secondsPerTick = 0.5 / division;  // 120 beats per minute until a tempo says otherwise
+  uint64_t lastTick = 0;
+  for (const Raw& r : raw) {
+    seconds += static_cast<double>(r.tick - lastTick) * secondsPerTick;
+    lastTick = r.tick;
+    if (r.tempo > 0) secondsPerTick = r.tempo / 1e6 / division;
+    else events.push_back({static_cast<int64_t>(std::llround(seconds * rate)), r.note, r.velocity});
+  }
+  return true;
+}
+
+void scheduleNotes(const std::vector<RenderNote>& notes, int rate, std::vector<Scheduled>& events) {
+  for (const RenderNote& n : notes) {
+    auto at = [rate](double s) { return static_cast<int64_t>(std::llround(s * rate)); };
+    events.push_back({at(n.start), n.note, n.velocity});
+    events.push_back({at(n.start + n.duration), n.note, 0});
+  }
+  // At equal frames a note-off goes first so that a repeated note restarts.
+  std::stable_sort(events.begin(), events.end(), [](const Scheduled& a, const Scheduled& b) {
+    return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0) > (b.velocity == 0);
+  });
+}
+
+// Renders the events through one synthesizer into interleaved stereo.
+// Rendering stops when every voice has ended after the last event (or 30 s
+// after it, for instruments that sustain).
+std::vector<float> renderEvents(SFZSynth& synth, const std::vector<Scheduled>& events, int rate,
+                                RenderStats& stats) {
+  constexpr int kBlock = 512;
+  std::vector<float> left(kBlock), right(kBlock), out;
+  const int64_t lastEvent = events.empty() ? 0 : events.back().frame;
+  const int64_t hardEnd = lastEvent + static_cast<int64_t>(rate) * 30;
+  out.reserve(static_cast<size_t>(lastEvent + rate * 2) * 2);
+  size_t next = 0;
+  int64_t frame = 0;
+  while (frame < hardEnd) {
+    while (next < events.size() && events[next].frame <= frame) {
+      const Scheduled& e = events[next++];
+      if (e.velocity > 0) synth.noteOn(1, e.note, static_cast<float>(e.velocity) / 127.0f);
+      else synth.noteOff(1, e.note, true);
+    }
+    int64_t until = frame + kBlock;
+    if (next < events.size()) until = std::min(until, events[next].frame);
+    int n = static_cast<int>(until - frame);
+    std::fill(left.begin(), left.begin() + n, 0.0f);
+    std::fill(right.begin(), right.begin() + n, 0.0f);
+    SampleBuffer block(left.data(), right.data(), static_cast<uint32_t>(n));
+    synth.renderNextBlock(block, 0, n);
+    stats.maxVoices = std::max(stats.maxVoices, synth.activeVoices());
+    for (int i = 0; i < n; ++i) {
+      out.push_back(left[static_cast<size_t>(i)]);
+      out.push_back(right[static_cast<size_t>(i)]);
+    }
+    frame = until;
+    if (next >= events.size() && frame > lastEvent && synth.activeVoices() == 0) break;
+  }
+  stats.frames = frame;
+  return out;
+}
+
+void measure(const std::vector<float>& out, RenderStats& stats) {
+  for (float s : out) {
+    if (!std::isfinite(s)) {
+      ++stats.nonFinite;
+      continue;
+    }
+    float a = std::fabs(s);
+    stats.peak = std::max(stats.peak, a);
+    if (a > 1.0f) ++stats.clipped;
+  }
+}
+
+void report(const Options& o, const RenderStats& s, std::ostream& out) {
+  double seconds = static_cast<double>(s.frames) / o.rate;
+  double peakDb = s.peak > 0 ? 20.0 * std::log10(s.peak) : -INFINITY;
+  if (o.json) {
+    JsonWriter w(out);
+    w.beginObject();
+    w.field("out", o.out);
+    w.field("sampleRate", o.rate);
+    w.field("frames", static_cast<int64_t>(s.frames));
+    w.field("seconds", seconds);
+    w.field("renderSeconds", s.wallSeconds);
+    w.field("cpuSeconds", s.cpuSeconds);
+    w.field("peak", static_cast<double>(s.peak));
+    w.field("clippedSamples", static_cast<int64_t>(s.clipped));
+    w.field("nonFiniteSamples", static_cast<int64_t>(s.nonFinite));
+    w.field("maxVoices", s.maxVoices);
+    w.endObject();
+    out << "\n";
+    return;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "rendered %.2f s of audio in %.3f s (%.1fx real time, %.3f s CPU)\n",
+                seconds, s.wallSeconds, s.wallSeconds > 0 ? seconds / s.wallSeconds : 0.0, s.cpuSeconds);
+  out << line;
+  std::snprintf(line, sizeof line, "peak %.4f (%.1f dBFS), %lld clipped, %lld not finite, most voices at once: %d\n",
+                s.peak, peakDb, static_cast<long long>(s.clipped), static_cast<long long>(s.nonFinite),
+                s.maxVoices);
+  out << line;
+  out << "wrote " << o.out << " (" << o.rate << " Hz, stereo, " << (o.floatOut ? "32-bit float" : "16-bit")
+      << ")\n";
+}
+
+}  // namespace
+
+bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, std::string& error) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    if (item.empty()) continue;
+    std::vector<std::string> f;
+    for (size_t p = 0;;) {
+      size_t c = item.find(':', p);
+      f.push_back(item.substr(p, c == std::string::npos ? std::string::npos : c - p));
+      if (c == std::string::npos) break;
+      p = c + 1;
+    }
+    RenderNote n;
+    bool numeric = !f.empty() && parseInt(f[0], n.note);
+    if (!numeric && f.size() == 4 && !f[0].empty()) n.note = sfzNoteValue(f[0]);
+    bool nameOk = numeric || (!f.empty() && !f[0].empty() && std::isalpha(static_cast<unsigned char>(f[0][0])));
+    if (f.size() != 4 || !nameOk || !parseDouble(f[1], n.start) || !parseDouble(f[2], n.duration) ||
+        !parseInt(f[3], n.velocity)) {
+      error = "bad note \"" + item + "\" (expected NOTE:START:DURATION:VELOCITY)";
+      return false;
+    }
+    if (n.note < 0 || n.note > 127 || n.velocity < 0 || n.velocity > 127 || n.start < 0 || n.duration < 0) {
+      error = "note \"" + item + "\" out of range (note 0..127, velocity 0..127, times not negative)";
+      return false;
+    }
+    notes.push_back(n);
+  }
+  if (notes.empty()) {
+    error = "no notes given";
+    return false;
+  }
+  return true;
+}
+
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  int status = parseArgs(args, o, out, err);
+  if (status >= 0) return status;
+
+  std::vector<Scheduled> events;
+  if (!o.notes.empty()) {
+    std::vector<RenderNote> notes;
+    std::string error;
+    if (!parseRenderNotes(o.notes, notes, error)) {
+      err << "sorvane render: --notes: " << error << "\n";
+      return 2;
+    }
+    scheduleNotes(notes, o.rate, events);
+  } else if (!readMidi(o.midi, o.rate, events, err)) {
+    return 1;
+  }
+
+  auto sound = std::make_unique<SFZSound>(o.instrument);
+  sound->loadRegions();
+  sound->loadSamples();
+  for (const std::string& e : sound->errors()) err << sound->path() << ": " << e << "\n";
+  if (sound->regions().empty()) {
+    err << "sorvane render: " << sound->path() << ": no regions to play\n";
+    return 1;
+  }
+  SFZSynth synth(128);
+  synth.addSound(std::move(sound));
+  synth.setCurrentPlaybackSampleRate(o.rate);
+
+  RenderStats stats;
+  SteadyClock clock;
+  std::clock_t cpu0 = std::clock();
+  std::vector<float> audio = renderEvents(synth, events, o.rate, stats);
+  stats.cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+  stats.wallSeconds = clock.seconds();
+  measure(audio, stats);
+
+  std::string error;
+  if (!writeWavFile(o.out, audio, 2, o.rate, o.floatOut ? WavEncoding::float32 : WavEncoding::pcm16, error)) {
+    err << "sorvane render: " << error << "\n";
+    return 1;
+  }
+  report(o, stats, out);
+  return 0;
+}
+
+}  // namespace sorvane
