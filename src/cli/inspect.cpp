@@ -1,6 +1,7 @@
 #include "cli/inspect.h"
 
 #include "cli/inspect_settings.h"
+#include "cli/inspect_sound.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,8 @@ struct Inspector {
 // One row per file kind. Rows are tried in order; the first that accepts wins.
 const std::vector<Inspector>& inspectors() {
   static const std::vector<Inspector> table = {
+      {"SFZ instrument (.sfz)", isSfzFile, inspectSfzFile},
+      {"sample (.wav, .ogg)", isAudioFile, inspectAudioFile},
       {"persisted parameters (SorvaneSettings.dat, .dat)", isParameterFile, inspectParameterFile},
       {"configuration (scales.txt, chords.txt, settings.txt)", isConfigTextFile, inspectConfigTextFile},
   };
