@@ -38,6 +38,9 @@ struct Instrument {
 
 // Catalog order matters: index 0 is the first user instrument, 13 the guide
 // instrument, 14 the instrument of song tracks that match no name.
+// Volumes are set so that a single note at full velocity peaks near -6 dBFS
+// through the mixer's default user and master gains (the converted samples
+// are normalised, and the default master gain is 2.5).
 std::vector<Instrument> instruments() {
   AdditiveRecipe plucked{{{1, 1}, {2, 0.5f}, {3, 0.3f}, {4, 0.15f}, {5, 0.08f}}, false, 0.9f, 0.003f};
   AdditiveRecipe struck{{{1, 1}, {2, 0.4f}, {3, 0.2f}, {4, 0.12f}, {6, 0.05f}}, false, 1.4f, 0.003f};
@@ -50,22 +53,22 @@ std::vector<Instrument> instruments() {
   AdditiveRecipe bar{{{1, 1}, {4, 0.35f}, {10, 0.08f}}, false, 0.6f, 0.002f};
   AdditiveRecipe bell{{{1, 1}, {4, 0.25f}}, false, 2.0f, 0.002f};
   return {
-      {"piano.sfz", "Yamaha Grand Piano.sfz", "Piano", "Πιάνο", 21, 108, 4, 0.6f, "piano", struck},
-      {"flute.sfz", "Flute.sfz", "Flute", "Φλάουτο", 60, 96, 5, 0.6f, "flute", airy},
-      {"violin.sfz", "Violin.sfz", "Violin", "Βιολί", 55, 100, 5, 0.6f, "violin", bowed},
-      {"strings.sfz", "Strings.sfz", "Strings", "Έγχορδα", 28, 96, 4, 0.6f, "strings", bowed},
-      {"guitar.sfz", "Nylon String Guitar.sfz", "Guitar", "Κιθάρα", 40, 88, 4, 0.6f, "guitar", plucked},
-      {"marimba.sfz", "Marimba.sfz", "Marimba", "Μαρίμπα", 45, 96, 4, 0.6f, "marimba", bar},
-      {"choir.sfz", "Ahh Choir.sfz", "Choir", "Χορωδία", 48, 84, 4, 0.6f, "choir", voice},
-      {"organ.sfz", "Church Organ.sfz", "Organ", "Όργανο", 36, 96, 4, 0.5f, "organ", pipe},
-      {"trumpet.sfz", "Trumpet.sfz", "Trumpet", "Τρομπέτα", 54, 86, 4, 0.6f, "trumpet", brass},
-      {"clarinet.sfz", "Clarinet.sfz", "Clarinet", "Κλαρινέτο", 50, 91, 4, 0.6f, "clarinet", reed},
-      {"drums.sfz", "Standard.sfz", "Drumset", "Ντραμς", 35, 81, 3, 0.6f, "drums", {}},
-      {"harp.sfz", "Harp.sfz", "Harp", "Άρπα", 24, 103, 4, 0.6f, "harp", plucked},
-      {"bass.sfz", "Acoustic Bass.sfz", "Bass", "Μπάσο", 28, 67, 2, 0.6f, "bass", plucked},
-      {"vibraphone.sfz", "Vibraphone.sfz", "Vibraphone", "Βιμπράφωνο", 53, 89, 4, 0.6f, "vibraphone", bell},
-      {"keys.sfz", "Electric Piano.sfz", "Keys", "Πλήκτρα", 28, 103, 4, 0.6f, "keys", struck},
-      {"cello.sfz", "Cello.sfz", "Cello", "Τσέλο", 36, 76, 3, 0.6f, "cello", bowed},
+      {"piano.sfz", "Yamaha Grand Piano.sfz", "Piano", "Πιάνο", 21, 108, 4, 0.2f, "piano", struck},
+      {"flute.sfz", "Flute.sfz", "Flute", "Φλάουτο", 60, 96, 5, 0.2f, "flute", airy},
+      {"violin.sfz", "Violin.sfz", "Violin", "Βιολί", 55, 100, 5, 0.3f, "violin", bowed},
+      {"strings.sfz", "Strings.sfz", "Strings", "Έγχορδα", 28, 96, 4, 0.3f, "strings", bowed},
+      {"guitar.sfz", "Nylon String Guitar.sfz", "Guitar", "Κιθάρα", 40, 88, 4, 0.2f, "guitar", plucked},
+      {"marimba.sfz", "Marimba.sfz", "Marimba", "Μαρίμπα", 45, 96, 4, 0.2f, "marimba", bar},
+      {"choir.sfz", "Ahh Choir.sfz", "Choir", "Χορωδία", 48, 84, 4, 0.3f, "choir", voice},
+      {"organ.sfz", "Church Organ.sfz", "Organ", "Όργανο", 36, 96, 4, 0.3f, "organ", pipe},
+      {"trumpet.sfz", "Trumpet.sfz", "Trumpet", "Τρομπέτα", 54, 86, 4, 0.3f, "trumpet", brass},
+      {"clarinet.sfz", "Clarinet.sfz", "Clarinet", "Κλαρινέτο", 50, 91, 4, 0.2f, "clarinet", reed},
+      {"drums.sfz", "Standard.sfz", "Drumset", "Ντραμς", 35, 81, 3, 0.2f, "drums", {}},
+      {"harp.sfz", "Harp.sfz", "Harp", "Άρπα", 24, 103, 4, 0.2f, "harp", plucked},
+      {"bass.sfz", "Acoustic Bass.sfz", "Bass", "Μπάσο", 28, 67, 2, 0.2f, "bass", plucked},
+      {"vibraphone.sfz", "Vibraphone.sfz", "Vibraphone", "Βιμπράφωνο", 53, 89, 4, 0.2f, "vibraphone", bell},
+      {"keys.sfz", "Electric Piano.sfz", "Keys", "Πλήκτρα", 28, 103, 4, 0.2f, "keys", struck},
+      {"cello.sfz", "Cello.sfz", "Cello", "Τσέλο", 36, 76, 3, 0.3f, "cello", bowed},
   };
 }
 

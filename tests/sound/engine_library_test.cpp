@@ -1,0 +1,105 @@
+// The default instrument library: every SFZ (converted or generated) loads
+// without an error, and the instruments played hard through the mixer at the
+// catalog's volumes stay clean (single notes below the follower's threshold,
+// no NaN).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sound/audio_engine.h"
+#include "sound/instrument_catalog.h"
+#include "sound/instrument_loader.h"
+#include "sound/sfz_sound.h"
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> sfzFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".sfz") files.push_back(e.path());
+  return files;
+}
+
+void expectEverySfzLoadsClean(const fs::path& instruments) {
+  std::vector<fs::path> files = sfzFiles(instruments);
+  EXPECT_GE(files.size(), 10u);
+  for (const fs::path& f : files) {
+    SFZSound sound(f.string());
+    sound.loadRegions();
+    sound.loadSamples();
+    EXPECT_TRUE(sound.errors().empty()) << f << ": " << sound.errors().front();
+    EXPECT_FALSE(sound.regions().empty()) << f;
+  }
+}
+
+TEST(EngineLibrary, EveryBuiltInstrumentLoadsWithoutErrors) {
+  fs::path dir = fs::path(SORVANE_RESOURCE_DIR) / "Instruments";
+  if (!fs::exists(dir / "piano.sfz")) GTEST_SKIP() << "instrument library not built";
+  expectEverySfzLoadsClean(dir);
+}
+
+TEST(EngineLibrary, GeneratedStandInsLoadWithoutErrors) {
+  fs::path tool = fs::path(SORVANE_BINARY_DIR) / "tools/instruments/sorvane_make_instruments";
+  if (!fs::exists(tool)) GTEST_SKIP() << "generator not built";
+  fs::path out = fs::temp_directory_path() / "sorvane_engine_generated_library";
+  fs::remove_all(out);
+  ASSERT_EQ(std::system((tool.string() + " --out " + out.string() + " >/dev/null").c_str()), 0);
+  expectEverySfzLoadsClean(out / "Instruments");
+  EXPECT_TRUE(fs::exists(out / "sounds.xml"));
+  EXPECT_TRUE(fs::exists(out / "icons/instrument_piano.png"));
+  fs::remove_all(out);
+}
+
+// Loud chords on every catalog instrument at its own volume, default master.
+TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
+  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
+  if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
+  InstrumentCatalog catalog;
+  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
+  ManualClock clock;
+  AudioEngine engine(clock);
+  engine.setInstrumentsLoaded(true);
+  engine.setSynthsUsable(true);
+  InstrumentLoader loader(engine, resources, [](const std::string&) {});
+  for (const InstrumentEntry& e : catalog.entries()) {
+    loader.loadInstrument(e, AudioEngine::kMainSlot, InstrumentRole::User, false);
+    Synthesizer* synth = engine.synth(AudioEngine::kMainSlot);
+    int root = e.octave * 12 + 12;
+    std::vector<float> block(2 * 48000);
+    float peak = 0;
+    float single = 0;
+    for (int n = -12; n <= 24; n += 5) {
+      if (root + n < e.lowerNote || root + n > e.higherNote) continue;
+      synth->noteOn(1, root + n, 1.0f);
+      engine.audioOut(block.data(), 12000, 2);
+      for (int i = 0; i < 24000; ++i) single = std::max(single, std::fabs(block[i]));
+      synth->allNotesOff(1, true);
+      engine.audioOut(block.data(), 24000, 2);
+    }
+    for (int chord = 0; chord < 3; ++chord) {
+      for (int n : {0, 4, 7, 12}) synth->noteOn(1, root + n + 12 * (chord - 1), 1.0f);
+      engine.audioOut(block.data(), 24000, 2);
+      for (int i = 0; i < 48000; ++i) {
+        ASSERT_TRUE(std::isfinite(block[i])) << e.name;
+        peak = std::max(peak, std::fabs(block[i]));
+      }
+      synth->allNotesOff(1, true);
+    }
+    std::printf("%-12s single %.3f chord %.3f\n", e.name.c_str(), single, peak);
+    EXPECT_LT(single, 0.95f) << e.name << " makes the gain follower duck single notes";
+    EXPECT_GT(single, 0.1f) << e.name << " is nearly silent";
+    // Chords at full velocity may reach the follower, but never far past full scale.
+    EXPECT_LT(peak, 2.0f) << e.name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
