@@ -34,6 +34,15 @@ struct Inspector {
 // One row per file kind. Rows are tried in order; the first that accepts wins.
 const std::vector<Inspector>& inspectors() {
   static const std::vector<Inspector> table = {
+      {"MIDI file (.mid, .midi, .kar)",
+       [](const std::string& p) {
+         std::string e = lowerExtension(p);
+         return e == "mid" || e == "midi" || e == "kar";
+       },
+       inspectMidiFile},
+      {"exercise (.csv, or .xml with a \"song\" root)",
+       [](const std::string& p) { return lowerExtension(p) == "csv" || isXmlExercise(p); },
+       inspectExerciseFile},
       {"SFZ instrument (.sfz)", isSfzFile, inspectSfzFile},
       {"sample (.wav, .ogg)", isAudioFile, inspectAudioFile},
       {"persisted parameters (SorvaneSettings.dat, .dat)", isParameterFile, inspectParameterFile},

@@ -18,6 +18,12 @@ struct InspectOptions {
 // messages, 1 when it was read with messages or refused, 2 on a usage error.
 int runInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Per-kind inspectors (each in its own inspect_<kind>.cpp); same exit status.
+int inspectMidiFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
+int inspectExerciseFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
+// True for an ".xml" file whose root element is "song".
+bool isXmlExercise(const std::string& path);
+
 // Lower-case extension of a path without the dot ("sfz", "mid"); empty if none.
 std::string lowerExtension(const std::string& path);
 // Lower-case file name without folders.

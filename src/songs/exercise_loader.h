@@ -18,7 +18,7 @@
 namespace sorvane {
 
 class XmlSettings;
-class TextScanner;
+class ExerciseTextCursor;
 
 // The rest of the program as an exercise load sees it. The integrator wires it
 // to the instrument catalog, the audio engine and the key buttons. [main]
@@ -88,11 +88,11 @@ class ExerciseLoader {
   void readXmlMetronome(XmlSettings& xml);
   void readXmlLyrics(XmlSettings& xml);
   Result loadText(const std::string& text, const std::string& folder, const std::string& siblingMp3);
-  void readTextHeader(TextScanner& in, const std::string& folder, std::string& midiPath);
-  bool readLayoutValues(TextScanner& in, KeyLayout& layout, std::vector<int>* diatonic, int* skip);
-  void readTextPattern(TextScanner& in);
-  void readTextLyrics(TextScanner& in);
-  void readTextMelody(TextScanner& in, int skip);
+  void readTextHeader(ExerciseTextCursor& in, const std::string& folder, std::string& midiPath);
+  bool readLayoutValues(ExerciseTextCursor& in, KeyLayout& layout, std::vector<int>* diatonic, int* skip);
+  void readTextPattern(ExerciseTextCursor& in);
+  void readTextLyrics(ExerciseTextCursor& in);
+  void readTextMelody(ExerciseTextCursor& in, int skip);
   void loadMidi(const std::string& path, int low, int high);
   void loadAudio(const std::string& path);
   void fitLayout();

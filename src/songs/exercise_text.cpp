@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "songs/exercise_loader.h"
-#include "songs/text_scanner.h"
+#include "songs/exercise_text_cursor.h"
 
 namespace sorvane {
 
@@ -25,7 +25,7 @@ ExerciseLoader::Result ExerciseLoader::loadText(const std::string& text, const s
                                                 const std::string& siblingMp3) {
   resetExercise();
   if (!siblingMp3.empty()) loadAudio(siblingMp3);
-  TextScanner in(text);
+  ExerciseTextCursor in(text);
   std::string midiPath;
   readTextHeader(in, folder, midiPath);
 
@@ -73,7 +73,7 @@ ExerciseLoader::Result ExerciseLoader::loadText(const std::string& text, const s
   return Result::Loaded;
 }
 
-void ExerciseLoader::readTextHeader(TextScanner& in, const std::string& folder, std::string& midiPath) {
+void ExerciseLoader::readTextHeader(ExerciseTextCursor& in, const std::string& folder, std::string& midiPath) {
   if (in.peek() != '{') {
     ex_.title = in.readWord();
     ex_.composer = "NULL";
@@ -102,7 +102,7 @@ void ExerciseLoader::readTextHeader(TextScanner& in, const std::string& folder, 
   }
 }
 
-bool ExerciseLoader::readLayoutValues(TextScanner& in, KeyLayout& layout, std::vector<int>* diatonic,
+bool ExerciseLoader::readLayoutValues(ExerciseTextCursor& in, KeyLayout& layout, std::vector<int>* diatonic,
                                       int* skip) {
   char sep = 0;
   if (!in.readInt(layout.root) || !in.readChar(sep)) return false;
@@ -120,7 +120,7 @@ bool ExerciseLoader::readLayoutValues(TextScanner& in, KeyLayout& layout, std::v
   return true;
 }
 
-void ExerciseLoader::readTextPattern(TextScanner& in) {
+void ExerciseLoader::readTextPattern(ExerciseTextCursor& in) {
   for (;;) {
     int q = 0;
     char sep = 0;
@@ -151,7 +151,7 @@ void ExerciseLoader::readTextPattern(TextScanner& in) {
   finishMetronome();
 }
 
-void ExerciseLoader::readTextLyrics(TextScanner& in) {
+void ExerciseLoader::readTextLyrics(ExerciseTextCursor& in) {
   for (;;) {
     float start = 0, end = 0;
     char sep = 0;
@@ -171,7 +171,7 @@ void ExerciseLoader::readTextLyrics(TextScanner& in) {
   }
 }
 
-void ExerciseLoader::readTextMelody(TextScanner& in, int skip) {
+void ExerciseLoader::readTextMelody(ExerciseTextCursor& in, int skip) {
   float runningStart = 0;
   int phraseMark = 0;
   bool unscored = false;

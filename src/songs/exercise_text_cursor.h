@@ -12,9 +12,9 @@
 
 namespace sorvane {
 
-class TextScanner {
+class ExerciseTextCursor {
  public:
-  explicit TextScanner(std::string_view text) : text_(text) {}
+  explicit ExerciseTextCursor(std::string_view text) : text_(text) {}
 
   bool atEnd() const { return pos_ >= text_.size(); }
   int peek() const { return atEnd() ? -1 : static_cast<unsigned char>(text_[pos_]); }

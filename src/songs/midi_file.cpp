@@ -66,6 +66,23 @@ class MidiFile::Cursor {
   size_t size_;
 };
 
+namespace {
+
+// Data bytes that follow a status byte. The system common messages with data
+// (song position, MTC quarter frame, song select) keep theirs, so their data
+// is never taken for delta times; the others carry none.
+int dataBytesOf(uint8_t status) {
+  if (status >= 0x80 && status <= 0xEF) {
+    int type = status & 0xF0;
+    return type == 0xC0 || type == 0xD0 ? 1 : 2;
+  }
+  if (status == 0xF1 || status == 0xF3) return 1;
+  if (status == 0xF2) return 2;
+  return 0;
+}
+
+}  // namespace
+
 void MidiFile::message(const std::string& text) { messages_.push_back(name_ + ": " + text); }
 
 bool MidiFile::load(const std::string& path) {
@@ -224,17 +241,11 @@ bool MidiFile::parseEvent(Cursor& in, size_t offset, TrackEvent& out) {
     return true;
   }
   ev->status = static_cast<uint8_t>(runningStatus_);
-  if (ev->status >= 0x80 && ev->status <= 0xEF) {
-    int type = ev->status & 0xF0;
-    uint8_t d1 = 0, d2 = 0;
-    if (!in.get8(at++, d1)) return false;
-    if (type == 0xC0 || type == 0xD0) {
-      ev->data = d1;
-    } else {
-      if (!in.get8(at++, d2)) return false;
-      ev->data = static_cast<uint16_t>(d1 << 8 | d2);
-    }
-  }
+  int dataBytes = dataBytesOf(ev->status);
+  uint8_t d1 = 0, d2 = 0;
+  if (dataBytes >= 1 && !in.get8(at++, d1)) return false;
+  if (dataBytes == 2 && !in.get8(at++, d2)) return false;
+  ev->data = dataBytes == 2 ? static_cast<uint16_t>(d1 << 8 | d2) : d1;
   ev->size = static_cast<int>(at - offset);
   out.event = std::move(ev);
   return true;

@@ -57,13 +57,17 @@ TEST(MidiFile, RunningStatusSurvivesMetaEventsAndTracks) {
 }
 
 TEST(MidiFile, OneAndTwoDataByteMessages) {
-  Bytes b = smf(0, 96, {TrackBytes().raw({0x00, 0xC1, 0x05, 0x00, 0xB1, 0x07, 0x64, 0x00, 0xF8})});
+  Bytes b = smf(0, 96, {TrackBytes().raw({0x00, 0xC1, 0x05, 0x00, 0xB1, 0x07, 0x64, 0x00, 0xF8,
+                                          0x00, 0xF2, 0x01, 0x02, 0x00, 0x90, 0x3C, 0x40})});
   MidiFile f = parse(b);
   EXPECT_EQ(midiAt(f, 0, 0).data, 0x05);
   EXPECT_EQ(midiAt(f, 0, 0).size, 2);
   EXPECT_EQ(midiAt(f, 0, 1).data, 0x0764);
   EXPECT_EQ(midiAt(f, 0, 1).note(), 0);  // only note messages have a note
   EXPECT_EQ(midiAt(f, 0, 2).size, 1);    // system real-time: no data
+  EXPECT_EQ(midiAt(f, 0, 3).size, 3);    // song position keeps its two data bytes
+  EXPECT_EQ(f.tracks()[0].events[4].delta, 0u);
+  EXPECT_EQ(midiAt(f, 0, 4).note(), 0x3C);
 }
 
 TEST(MidiFile, DataByteWithoutStatusIsAnEmptyEventAndRereadAsDelta) {
