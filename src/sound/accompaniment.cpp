@@ -10,17 +10,37 @@
 namespace sorvane {
 
 struct Accompaniment::Track {
+  ~Track() { delete stretcher.load(); }
   DecodedAudio audio;
-  soundtouch::SoundTouch stretcher;
   float rateRatio = 1.0f;
+  // Replaced whole by a pitch change: SoundTouch allocates when its pitch
+  // changes, so a new one is built off the audio thread.
+  std::atomic<soundtouch::SoundTouch*> stretcher{nullptr};
   // Audio-thread state.
   uint64_t position = 0;
   uint32_t rewindsSeen = 0;
   float appliedTempo = 1.0f;
-  float appliedPitch = 0.0f;
 };
 
 namespace {
+
+// A stretcher for two channels at the output rate, its buffers already grown
+// so that the audio thread does not allocate when it starts using it.
+std::unique_ptr<soundtouch::SoundTouch> makeStretcher(float rateRatio, float tempo, float pitch) {
+  auto st = std::make_unique<soundtouch::SoundTouch>();
+  st->setChannels(2);
+  st->setSampleRate(Accompaniment::kOutputRate);
+  st->setTempo(tempo);
+  st->setRate(rateRatio);
+  st->setPitchSemiTones(pitch);
+  std::vector<float> warm(2 * 4096, 0.0f);
+  for (int i = 0; i < 8; ++i) {
+    st->putSamples(warm.data(), 4096);
+    st->receiveSamples(warm.data(), 4096);
+  }
+  st->clear();
+  return st;
+}
 
 struct Mpg123Handle {
   mpg123_handle* h = nullptr;
@@ -110,19 +130,7 @@ void Accompaniment::loadDecoded(DecodedAudio audio) {
   auto t = std::make_unique<Track>();
   t->audio = std::move(audio);
   t->rateRatio = static_cast<float>(t->audio.sampleRate) / kOutputRate;
-  t->stretcher.setChannels(2);
-  t->stretcher.setSampleRate(kOutputRate);
-  t->stretcher.setTempo(1.0);
-  t->stretcher.setRate(t->rateRatio);
-  t->appliedPitch = pitch_.load();
-  t->stretcher.setPitchSemiTones(t->appliedPitch);
-  // Let the stretcher grow its buffers here rather than in the callback.
-  std::vector<float> warm(2 * 4096, 0.0f);
-  for (int i = 0; i < 8; ++i) {
-    t->stretcher.putSamples(warm.data(), 4096);
-    t->stretcher.receiveSamples(warm.data(), 4096);
-  }
-  t->stretcher.clear();
+  t->stretcher.store(makeStretcher(t->rateRatio, 1.0f, pitch_.load()).release());
   t->rewindsSeen = rewindRequests_.load();
   tempoRatio_.store(1.0f);
   endReached_.store(false);
@@ -144,11 +152,17 @@ void Accompaniment::setQuarterTimes(std::vector<double> times) {
   if (old) gate_.waitUntilOutside(clock_);
 }
 
-void Accompaniment::setPitchFromTransposition(int transposition) noexcept {
+void Accompaniment::setPitchFromTransposition(int transposition) {
   int p = transposition % 12;  // keeps the sign of the transposition
   if (p > 6) p -= 12;
   if (p < -6) p += 12;
+  if (static_cast<float>(p) == pitch_.load()) return;
   pitch_.store(static_cast<float>(p));
+  Track* t = track_.load(std::memory_order_acquire);
+  if (!t) return;
+  auto fresh = makeStretcher(t->rateRatio, tempoRatio_.load(), static_cast<float>(p));
+  std::unique_ptr<soundtouch::SoundTouch> old(t->stretcher.exchange(fresh.release()));
+  gate_.waitUntilOutside(clock_);
 }
 
 void Accompaniment::setClockCorrection(bool playingWithRhythm, double songEndPosition) noexcept {
@@ -163,23 +177,21 @@ int64_t Accompaniment::driftMs() const noexcept {
 }
 
 void Accompaniment::applyRequests(Track& t) noexcept {
+  soundtouch::SoundTouch& st = *t.stretcher.load(std::memory_order_acquire);
   uint32_t rewinds = rewindRequests_.load();
   if (rewinds != t.rewindsSeen) {
     t.rewindsSeen = rewinds;
     t.position = 0;
-    t.stretcher.clear();
+    st.clear();
     endReached_.store(false);
     position_.store(0);
   }
+  // Setting the tempo is cheap and allocation-free; applied to the stretcher
+  // in use every block, as a freshly swapped one may carry an older value.
   float tempo = tempoRatio_.load();
-  if (tempo != t.appliedTempo && tempo > 0.0f) {
+  if (tempo > 0.0f) {
     t.appliedTempo = tempo;
-    t.stretcher.setTempo(tempo);
-  }
-  float pitch = pitch_.load();
-  if (pitch != t.appliedPitch) {
-    t.appliedPitch = pitch;
-    t.stretcher.setPitchSemiTones(pitch);
+    st.setTempo(tempo);
   }
 }
 
@@ -216,7 +228,8 @@ void Accompaniment::feed(Track& t, int n) noexcept {
     endReached_.store(true);
   }
   if (f > 0) {
-    t.stretcher.putSamples(t.audio.samples.data() + 2 * t.position, static_cast<unsigned>(f));
+    t.stretcher.load(std::memory_order_acquire)
+        ->putSamples(t.audio.samples.data() + 2 * t.position, static_cast<unsigned>(f));
     t.position += static_cast<uint64_t>(f);
   }
   position_.store(t.position);
@@ -228,7 +241,8 @@ bool Accompaniment::render(float* out, int n) noexcept {
   if (t) {
     applyRequests(*t);
     feed(*t, n);
-    got = static_cast<int>(t->stretcher.receiveSamples(out, static_cast<unsigned>(n)));
+    got = static_cast<int>(t->stretcher.load(std::memory_order_acquire)
+                               ->receiveSamples(out, static_cast<unsigned>(n)));
   }
   std::fill(out + 2 * got, out + 2 * n, 0.0f);
   return t != nullptr;

@@ -5,9 +5,10 @@
 // when it drifts more than 40 ms from where the beat-time table says it should
 // be. A mono file is played on both channels.
 //
-// Threads: load/unload and setQuarterTimes are [main] (they may wait up to one
-// audio block before freeing the previous data); the setters are [any] and
-// only store atomics; render() is [audio]. The stretcher and the feeding
+// Threads: load/unload, setQuarterTimes and setPitchFromTransposition are
+// [main] (they may wait up to one audio block before freeing the previous
+// data); the other setters are [any] and only store atomics; render() is
+// [audio]. The stretcher and the feeding
 // position belong to the audio thread alone; other threads post requests.
 
 #include <atomic>
@@ -61,8 +62,10 @@ class Accompaniment {
   // Current song tempo / the song's own tempo.  [any]
   void setTempoRatio(float ratio) noexcept { tempoRatio_.store(ratio); }
   float tempoRatio() const noexcept { return tempoRatio_.load(); }
-  // Pitch from the transposition (semitones), folded into -6..6.  [any]
-  void setPitchFromTransposition(int transposition) noexcept;
+  // Pitch from the transposition (semitones), folded into -6..6. A change
+  // while a file is loaded builds a new stretcher (changing SoundTouch's pitch
+  // allocates) and swaps it in; what the old one still held is dropped.  [main]
+  void setPitchFromTransposition(int transposition);
   float pitchSemitones() const noexcept { return pitch_.load(); }
   void setOffsetMs(int ms) noexcept { offsetMs_.store(ms); }  // [any]
   // Seconds at the start of each quarter note of the song.  [main]
