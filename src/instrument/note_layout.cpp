@@ -1,5 +1,6 @@
 #include "instrument/note_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorvane {
@@ -189,6 +190,15 @@ void NoteLayout::setKeyCount(int n) {
 void NoteLayout::rotateQuarter() {
   rotation -= kPi / 2;
   if (rotation < 0) rotation += kTwoPi;
+}
+
+bool NoteLayout::keySpan(int keyCount, int* low, int* high) const {
+  const KeyLayout* l = current();
+  if (!l || l->offsets.empty()) return false;
+  const int last = std::clamp(keyCount, 1, static_cast<int>(l->offsets.size())) - 1;
+  *low = l->root + l->offsets.front() + params.transpose;
+  *high = l->root + l->offsets[last] + params.transpose;
+  return true;
 }
 
 void NoteLayout::fitToRange(int lo, int hi, const std::function<void(const std::string&)>& log) {

@@ -134,6 +134,11 @@ class NoteLayout {
   // The rotate shortcut: -90 degrees, kept in 0..2π.
   void rotateQuarter();
 
+  // Lowest and highest key note of the current layout over the first
+  // `keyCount` keys (root + offset + transpose), for fitting the guide
+  // instrument; false without offsets.
+  bool keySpan(int keyCount, int* low, int* high) const;
+
   // Moves transpose by octaves until the layout lies inside lo..hi; each step
   // writes "octave++\n" or "octave--\n" to log.
   void fitToRange(int lo, int hi, const std::function<void(const std::string&)>& log);

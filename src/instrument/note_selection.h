@@ -8,14 +8,16 @@
 // Owned by the application object next to the NoteLayout it reads.
 // selectNotes() is called by the background thread for tracker samples and by
 // the main thread for the mouse and the note dwell buttons: one mutex lets
-// only one call (and updateExpression) run at a time. The public state fields
-// are read by drawing on the main thread; they are atomics or plain values
-// that a late read merely shows one frame late.
+// only one call (and updateExpression) run at a time. The main thread changes
+// the layout, `options` and `context` only while holding lock(), so a tracker
+// sample never meets a layout half rebuilt. The public state fields are read
+// by drawing on the main thread; they are atomics.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "gaze/gaze_point.h"
 #include "instrument/note_layout.h"
 #include "midi/note_output.h"
 #include "platform/clock.h"
@@ -58,6 +60,9 @@ class NoteSelector {
 
   // Runs the state machine on a gaze point in window pixels.  [main, MyThread]
   void selectNotes(float x, float y);
+  void selectNotes(const GazePoint& p) { selectNotes(p.x, p.y); }
+  // Held by the main thread while it changes the layout, `options` or `context`.  [main]
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
   // Per-frame smoothing of velocity and vibrato and their output.  [main]
   void updateExpression();
 

@@ -141,6 +141,26 @@ void NoteOutput::allNotesOff() {
   }
 }
 
+void NoteOutput::switchMidiOut(bool on, const std::function<void()>& releaseSynths,
+                               const std::function<void()>& reloadInstruments) {
+  if (on == routing_.midiOut.load()) return;
+  if (on) {
+    if (SynthTarget* m = main_.load()) m->allNotesOff(1, true);
+    distance_.erase(std::remove_if(distance_.begin(), distance_.end(),
+                                   [](const DistanceControl& c) { return c.aftertouch; }),
+                    distance_.end());
+    main_.store(nullptr);
+    guide_.store(nullptr);
+    tracks_.clear();
+    routing_.midiOut.store(true);
+    if (releaseSynths) releaseSynths();
+    return;
+  }
+  allNotesOff();  // still in MIDI OUT mode: silences the port
+  routing_.midiOut.store(false);
+  if (reloadInstruments) reloadInstruments();
+}
+
 void NoteOutput::sendSongStop() {
   if (midi_) midi_->sendControlChange(1, 116, 127);
 }

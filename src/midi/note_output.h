@@ -110,6 +110,15 @@ class NoteOutput : public NotePlayer {
 
   // Panic: every note off everywhere the program plays.  [main]
   void allNotesOff();
+  // The "MIDI OUT" toggle changed.  [main]
+  // On: the user's sampler notes end with their tails, channel pressure leaves
+  // the distance controls (the caller switches the menu's "cc;Aftertouch"
+  // entry off), the slots are unbound and `releaseSynths` destroys the
+  // synthesizers (after the render flag clears).
+  // Off: every note on the MIDI port is silenced first, then
+  // `reloadInstruments` loads the instruments again and rebinds the slots.
+  void switchMidiOut(bool on, const std::function<void()>& releaseSynths,
+                     const std::function<void()>& reloadInstruments);
   // Song stop: controller 116 value 127 on channel 1, whatever the mode.  [any]
   void sendSongStop();
 

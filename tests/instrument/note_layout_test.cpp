@@ -160,6 +160,18 @@ TEST_F(NoteLayoutTest, ExerciseChordsAndKeysWithoutOffsets) {
   EXPECT_FALSE(layout.keyHasNote(5));
 }
 
+TEST_F(NoteLayoutTest, KeySpanForTheGuideInstrument) {
+  int low = 0, high = 0;
+  ASSERT_TRUE(layout.keySpan(8, &low, &high));
+  EXPECT_EQ(low, 60);
+  EXPECT_EQ(high, 72);
+  layout.layouts = {KeyLayout{"", 40, {0, 4, 7}, 0, false}};
+  ASSERT_TRUE(layout.keySpan(12, &low, &high));  // more keys than offsets
+  EXPECT_EQ(high, 47);
+  layout.layouts = {KeyLayout{}};
+  EXPECT_FALSE(layout.keySpan(12, &low, &high));
+}
+
 TEST_F(NoteLayoutTest, FittingIntoTheInstrumentMovesByOctaves) {
   std::string log;
   auto sink = [&log](const std::string& s) { log += s; };

@@ -204,6 +204,25 @@ TEST_F(NoteOutputTest, PanicSilencesEverySlotOrEveryChannel) {
   EXPECT_EQ(midi.messages.size(), 128u);
 }
 
+TEST_F(NoteOutputTest, SwitchingMidiOutSilencesTheSideItLeaves) {
+  int released = 0, reloaded = 0;
+  out.setDistanceControls({DistanceControl{true, 0}, DistanceControl{false, 7}});
+  out.switchMidiOut(true, [&] { ++released; }, [&] { ++reloaded; });
+  EXPECT_THAT(user.events, ElementsAre("alloff 1 tail"));
+  EXPECT_EQ(released, 1);
+  EXPECT_TRUE(routing.midiOut.load());
+  out.sendDistanceVolume(0, 90);
+  EXPECT_THAT(midi.messages, ElementsAre("b0 07 5a"));  // no channel pressure any more
+  out.noteOn(0, 60, 100, kPlayerNote);
+  EXPECT_EQ(user.events.size(), 1u);  // the sampler slot is unbound
+
+  midi.messages.clear();
+  out.switchMidiOut(false, [&] { ++released; }, [&] { ++reloaded; });
+  EXPECT_EQ(midi.messages.size(), 128u);
+  EXPECT_EQ(reloaded, 1);
+  EXPECT_FALSE(routing.midiOut.load());
+}
+
 TEST_F(NoteOutputTest, ExpressionAndSongStop) {
   out.sendVibrato(4, 64);
   out.sendDistanceVolume(4, 300);
