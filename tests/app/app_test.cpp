@@ -36,7 +36,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::temp_directory_path() /
-            ("sorvane_app_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("sorvane_app_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(home_);
     fs::create_directories(home_ / "programdata");
     // The assembled resource folder of the build, reached through PROGRAMDATA.

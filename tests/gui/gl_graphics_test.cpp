@@ -1,5 +1,7 @@
 #include "platform/gui/gl_graphics.h"
 
+#include <unistd.h>
+
 #include "gl_fixture.h"
 
 namespace sorvane {
@@ -118,7 +120,7 @@ TEST_F(GlTest, FrameSavesAsAPngOfTheWindowSize) {
   g_->clear(Color(1, 2, 3));
   g_->setColor(kRed);
   g_->rect(0, 0, 10, 10);  // top left, to catch a flipped frame
-  std::string path = ::testing::TempDir() + "sorvane_frame.png";
+  std::string path = ::testing::TempDir() + "sorvane_frame_" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(g_->readFrame().savePng(path));
   Image back;
   ASSERT_TRUE(back.load(path));

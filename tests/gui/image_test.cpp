@@ -1,6 +1,7 @@
 #include "platform/gui/image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -11,7 +12,7 @@ TEST(Image, PngRoundTripKeepsPixelsAndAlpha) {
   Image img(3, 2);
   uint8_t* p = img.pixel(2, 1);
   p[0] = 10, p[1] = 20, p[2] = 30, p[3] = 40;
-  std::string path = ::testing::TempDir() + "sorvane_image_rt.png";
+  std::string path = ::testing::TempDir() + "sorvane_image_rt_" + std::to_string(::getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(img.savePng(path, &error)) << error;
   Image back;
@@ -37,7 +38,7 @@ TEST(Image, ResizeToHeightKeepsAspect) {
 }
 
 TEST(Image, MissingOrBrokenFilesAreReportedAndLeaveItEmpty) {
-  std::string broken = ::testing::TempDir() + "sorvane_broken.png";
+  std::string broken = ::testing::TempDir() + "sorvane_broken_" + std::to_string(::getpid()) + ".png";
   std::ofstream(broken) << "\x89PNG\r\n\x1a\n not really";
   for (const std::string& path : {std::string("/nonexistent/x.png"), broken}) {
     Image img(2, 2);

@@ -24,7 +24,7 @@ std::string slurp(const fs::path& p) {
 
 // Redirection changes the whole process, so it runs in a child.
 TEST(LogRedirect, BothStreamsLandInTheUserFolderAndSurviveACrash) {
-  fs::path dir = fs::temp_directory_path() / "sorvane_log_redirect";
+  fs::path dir = fs::temp_directory_path() / ("sorvane_log_redirect_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "logFile.txt") << "old run\n";  // truncated, not appended

@@ -1,6 +1,7 @@
 #include "platform/shell_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +17,7 @@ TEST(ShellCommand, WaitsAndReturnsExitStatus) {
 }
 
 TEST(ShellCommand, RunsTheWholeLineThroughTheShellAndWaits) {
-  auto out = std::filesystem::temp_directory_path() / "sorvane_shell_test.txt";
+  auto out = std::filesystem::temp_directory_path() / ("sorvane_shell_" + std::to_string(::getpid()) + ".txt");
   std::filesystem::remove(out);
   // Quotes, a pipe and a sleep: the result must be complete when we return.
   ShellResult r = runShellCommand("sleep 0.2; echo 'a b' | tr a-z A-Z > '" + out.string() + "'");

@@ -17,7 +17,7 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("sorvane_single_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("sorvane_single_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
