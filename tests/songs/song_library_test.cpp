@@ -1,0 +1,97 @@
+// The default song library in the build's resource folder: every exercise
+// loads without a message, and every melody entry lands on its key layout.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "songs/exercise_loader.h"
+#include "songs/song_catalog.h"
+#include "sound/instrument_catalog.h"
+
+namespace sorvane {
+namespace {
+
+class LibraryEnvironment : public ExerciseEnvironment {
+ public:
+  std::vector<std::string> instrumentNames() const override { return names; }
+  bool instrumentLoaded(int i) const override { return loaded.count(i) > 0; }
+  void loadInstrument(int i) override { loaded.insert(i); }
+  void unloadInstrument(int i) override { loaded.erase(i); }
+  bool loadAccompaniment(const std::string& path) override {
+    audio = path;
+    return true;
+  }
+  void unloadAccompaniment() override { audio.clear(); }
+  bool accompanimentLoaded() const override { return !audio.empty(); }
+  void setAccompanimentPitch(int) override {}
+  int instrumentLowestNote() const override { return 21; }
+  int instrumentHighestNote() const override { return 108; }
+  void rebuildKeys(int) override {}
+  void clearPracticeState() override {}
+
+  std::vector<std::string> names;
+  std::set<int> loaded;
+  std::string audio;
+};
+
+// Every exercise under `folder`, entering sub-folders as the catalog does.
+void collect(SongCatalog& catalog, std::vector<std::string>& out) {
+  for (size_t i = 0; i < catalog.entries().size(); ++i) {
+    const CatalogEntry& e = catalog.entries()[i];
+    if (e.kind == CatalogEntry::Kind::Exercise) {
+      EXPECT_NE(e.label, "Unknown Title") << e.path;
+      out.push_back(e.path);
+      continue;
+    }
+    EXPECT_NE(e.label.find('/'), std::string::npos);
+    catalog.selectEntry(static_cast<int>(i));
+    ASSERT_EQ(catalog.select(), SongCatalog::Action::EnteredFolder);
+    collect(catalog, out);
+    catalog.back();
+  }
+}
+
+TEST(SongLibrary, EveryDefaultSongLoadsCleanlyOntoItsLayout) {
+  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
+  SongCatalog catalog(resources + "catalog");
+  catalog.buildRoot();
+  if (catalog.entries().empty()) GTEST_SKIP() << "song library not built";
+  std::vector<std::string> exercises;
+  collect(catalog, exercises);
+  EXPECT_GE(exercises.size(), 12u);
+
+  InstrumentCatalog instruments;
+  instruments.load(resources, [](const std::string&) {});
+  LibraryEnvironment env;
+  for (const InstrumentEntry& e : instruments.entries()) env.names.push_back(e.name);
+  int drumSongs = 0, lyricSongs = 0;
+  for (const std::string& path : exercises) {
+    Exercise ex;
+    ExerciseSettings set;
+    MidiSong song;
+    ExerciseParameters par;
+    ManualClock clock;
+    ExerciseLoader loader(ex, set, song, par, env, clock);
+    ASSERT_EQ(loader.load(path), ExerciseLoader::Result::Loaded) << path;
+    EXPECT_TRUE(loader.messages().empty()) << path << ": " << loader.messages()[0];
+    ASSERT_FALSE(ex.layouts.empty()) << path;
+    ASSERT_FALSE(ex.melody.empty()) << path;
+    const int keys = static_cast<int>(ex.layouts[0].offsets.size());
+    for (const ExerciseNote& n : ex.melody) {
+      bool onLayout = n.keyIndex == kRestKey || (n.keyIndex >= 0 && n.keyIndex <= keys) ||
+                      (n.keyIndex < 0 && -n.keyIndex < keys);
+      EXPECT_TRUE(onLayout) << path << ": key " << n.keyIndex << " at " << n.start;
+    }
+    for (const AccompanimentTrack& t : song.tracks) {
+      EXPECT_NE(t.instrument, kDefaultAccompanimentInstrument) << path << ": track " << t.name;
+      drumSongs += t.name == "Drumset";
+    }
+    lyricSongs += !ex.lyrics.empty() || (!ex.melody.empty() && !ex.melody[1].lyric.empty());
+  }
+  EXPECT_GE(drumSongs, 2);
+  EXPECT_GE(lyricSongs, 3);
+}
+
+}  // namespace
+}  // namespace sorvane
