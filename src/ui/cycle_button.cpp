@@ -48,7 +48,7 @@ void CycleButton::draw(Graphics& g, const UiContext& ctx) const {
   g.setColor(color);
   g.circle(c.x, c.y, button.radius);
   g.setColor(Color(255, 255, 255));
-  drawCentredLines(g, FontSize::Small, currentOption(), c.x, (button.centreY + 0.03f) * h);
+  drawLabelLines(g, FontSize::Small, currentOption(), c.x, (button.centreY + 0.03f) * h);
   g.setFill(true);
   const uint32_t dwell = button.dwellTime ? *button.dwellTime : 0;
   if (button.progress > 0 && dwell > 0) {
@@ -64,7 +64,7 @@ void CycleButton::draw(Graphics& g, const UiContext& ctx) const {
   g.setFill(true);
   if (button.locked) {
     g.setColor(Color(255, 255, 255));
-    drawCentredLines(g, FontSize::Small, "locked", c.x, c.y - 0.5f * button.radius);
+    drawLabelLines(g, FontSize::Small, "locked", c.x, c.y - 0.5f * button.radius);
   }
 }
 

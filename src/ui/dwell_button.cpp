@@ -29,7 +29,7 @@ Color progressColor(Color c) {
   return Color(scale(c.r), scale(c.g), scale(c.b), 150);
 }
 
-void drawCentredLines(Graphics& g, FontSize font, const std::string& label, float x, float y) {
+void drawLabelLines(Graphics& g, FontSize font, const std::string& label, float x, float y) {
   const float lh = g.lineHeight(font);
   int i = 0;
   for (const std::string& line : labelLines(label)) {
@@ -200,7 +200,7 @@ void DwellButton::draw(Graphics& g, const UiContext& ctx) const {
 
   if (locked) {
     g.setColor(Color(255, 255, 255));
-    drawCentredLines(g, FontSize::Small, "locked", c.x, c.y - 0.5f * radius);
+    drawLabelLines(g, FontSize::Small, "locked", c.x, c.y - 0.5f * radius);
   }
 }
 
@@ -225,16 +225,16 @@ void DwellButton::drawBody(Graphics& g) const {
       const size_t lines = labelLines(label).size();
       g.setColor(Color(255, 255, 255));
       if (lines > 0)
-        drawCentredLines(g, FontSize::Small, label, c.x,
+        drawLabelLines(g, FontSize::Small, label, c.x,
                          c.y + 0.3f * radius + 0.2f * radius / static_cast<float>(lines));
     }
   } else {
     g.setColor(Color(255, 255, 255));
-    drawCentredLines(g, FontSize::Small, label, c.x, (centreY + 0.03f) * h);
+    drawLabelLines(g, FontSize::Small, label, c.x, (centreY + 0.03f) * h);
   }
   if (starCount != 0 && showStars) {
     g.setColor(Color(255, 255, 255));
-    drawCentredLines(g, FontSize::Small, std::string(static_cast<size_t>(std::max(0, starCount)), '*'), c.x,
+    drawLabelLines(g, FontSize::Small, std::string(static_cast<size_t>(std::max(0, starCount)), '*'), c.x,
                      c.y - 0.5f * radius);
   }
 }

@@ -110,7 +110,7 @@ class DwellButton {
 
 // Colour of the progress disc: each channel x 0.8, alpha 150.
 Color progressColor(Color selected);
-// Draws `lines` centred on x, line i at baseline y + i x line height.
-void drawCentredLines(Graphics& g, FontSize font, const std::string& label, float x, float y);
+// Draws the lines of a label centred on x, line i at baseline y + i x line height.
+void drawLabelLines(Graphics& g, FontSize font, const std::string& label, float x, float y);
 
 }  // namespace sorvane

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/text_lines.h"
+
 namespace sorvane {
 
 namespace {
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
-
-size_t utf8Length(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
-}
 
 std::string prepareLabel(const std::string& text) {
   std::string label = text;

@@ -6,9 +6,6 @@
 
 namespace sorvane {
 
-// Number of UTF-8 characters (bytes that are not continuation bytes).
-size_t utf8Length(const std::string& s);
-
 // The label made from a button's text: '|' becomes ';', and a label of more
 // than 17 characters without ';' gets one line break at the first blank from
 // a third of its length up to 66 % of it (inserted there when no blank is
