@@ -86,7 +86,7 @@ void DwellButton::update(UiContext& ctx) {
   const bool forced = ctx.clickWithMouse && !alwaysLive;
   const float reference = alwaysLive ? static_cast<float>(ctx.windowHeight) : ctx.referenceLength();
   radius = reference * size;
-  if (hidden) return;
+  if (hidden || !ctx.clock) return;
   if (ctx.buttonsLocked && !alwaysLive) return;
 
   const int64_t nowMicros = ctx.clock->micros();
