@@ -182,7 +182,7 @@ TEST(PersistedParametersTest, MissingFileGivesFactoryDefaultsAndTheMessage) {
   EXPECT_TRUE(p.lockedButtons.empty());
 }
 
-TEST(PersistedParametersTest, FailedSaveKeepsTheOldFile) {
+TEST(PersistedParametersTest, FailedSaveReportsAndLeavesNothingBehind) {
   const std::string dir = tempPath("");
   PersistedParameters p;
   std::ostringstream log;
@@ -197,7 +197,16 @@ TEST(PersistedParametersTest, FailedSaveKeepsTheOldFile) {
   std::ostringstream log2;
   EXPECT_FALSE(p.exportFile(folder, log2));
   EXPECT_FALSE(std::ifstream(folder + ".tmp").good());
+  EXPECT_NE(log2.str().find("the previous file is kept"), std::string::npos);
   std::remove(folder.c_str());
+
+  // A successful save replaces the old file whole and leaves no temporary.
+  const std::string path = dir + "replace.dat";
+  writeFile(path, std::vector<uint8_t>(500, 0xEE));
+  ASSERT_TRUE(p.exportFile(path, log2));
+  EXPECT_EQ(readFile(path), p.encode());
+  EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+  std::remove(path.c_str());
 }
 
 TEST(PersistedParametersTest, LockedNameListAddsOnceAndRemoves) {
