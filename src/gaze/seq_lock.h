@@ -3,9 +3,11 @@
 // threads) and readers (MyThread, main) without a mutex: a reader always gets
 // one whole record as some writer stored it, never a mix of two.
 //
-// The record is kept in relaxed atomic words guarded by a sequence counter
-// (odd while a write is in progress). Writers serialise on the counter; they
-// never wait for readers. Readers retry while a write overlaps their copy.
+// The record is kept in atomic words guarded by a sequence counter (odd while
+// a write is in progress). Writers serialise on the counter; they never wait
+// for readers. Readers retry while a write overlaps their copy. The words are
+// written with release and read with acquire, which orders them against the
+// counter without standalone fences (which ThreadSanitizer cannot follow).
 // T must be trivially copyable.
 
 #include <atomic>
@@ -37,8 +39,7 @@ class SeqLock {
       }
       seq = seq_.load(std::memory_order_relaxed);
     }
-    std::atomic_thread_fence(std::memory_order_release);
-    for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
     seq_.store(seq + 2, std::memory_order_release);
   }
 
@@ -47,8 +48,7 @@ class SeqLock {
     for (;;) {
       uint32_t before = seq_.load(std::memory_order_acquire);
       if (before & 1u) continue;
-      for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
       if (seq_.load(std::memory_order_relaxed) == before) break;
     }
     T value;
