@@ -119,6 +119,10 @@ TEST(WavSample, ExtensionChoosesTheReader) {
   InstrumentSample flac(dir + "/a.flac");
   EXPECT_FALSE(flac.load());
   EXPECT_EQ(flac.reader().error(), "");
+  // Names as a Windows-made instrument gives them: trailing spaces, other case.
+  InstrumentSample windowsName(dir + "/A.wav  ");
+  EXPECT_TRUE(windowsName.load());
+  EXPECT_EQ(windowsName.length(), 1);
   InstrumentSample missing(dir + "/missing.wav");
   EXPECT_FALSE(missing.load());
   EXPECT_EQ(missing.reader().error(), dir + "/missing.wav: Could not load sample.");
