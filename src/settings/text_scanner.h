@@ -10,7 +10,10 @@ namespace sorvane {
 
 class TextScanner {
  public:
-  explicit TextScanner(const std::string& text) : text_(text) {}
+  // A leading UTF-8 byte-order mark (left by some Windows editors) is skipped.
+  explicit TextScanner(const std::string& text) : text_(text) {
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+  }
 
   bool eof() const { return pos_ >= text_.size(); }
   char peek() const { return eof() ? '\0' : text_[pos_]; }

@@ -220,6 +220,16 @@ TEST(TextSettingsTest, BadValuesKeepDefaultsAndReadingGoesOn) {
   EXPECT_EQ(s.innerRelease, 1);
 }
 
+TEST(TextSettingsTest, ByteOrderMarkIsSkipped) {
+  TextSettings s;
+  ConfigMessages m;
+  parseTextSettings("\xEF\xBB\xBFgazeWarning 0\n", "t.txt", &s, &m);
+  EXPECT_EQ(s.gazeWarning, 0);
+  std::vector<ChordSet> sets;
+  parseChords("\xEF\xBB\xBFTriads,C 0 4 7\n", "c.txt", &sets, &m);
+  EXPECT_EQ(sets.at(0).name, "Triads");
+}
+
 TEST(TextSettingsTest, MissingFileKeepsDefaultsWithOneLine) {
   TextSettings s;
   s.greek = 1;
