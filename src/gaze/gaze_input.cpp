@@ -31,6 +31,7 @@ GazeInput::GazeInput(Clock& clock, GazeHost& host, EyeXRuntime& eyeXRuntime,
                      std::string applicationKey)
     : clock_(clock),
       host_(host),
+      log_(log),
       eyeX_(eyeXRuntime, log),
       intelliGaze_(intelliGazeRuntime, clock, log, std::move(applicationKey)),
       filter_(clock) {}
@@ -88,6 +89,17 @@ void GazeInput::filterMouse(float x, float y) {
 void GazeInput::toggleForceMouse() {
   forceMouse_.store(!forceMouse());
   if (!mouseIsGazeSource_.exchange(true)) host_.setFrameRate(kMouseFrameRate);
+}
+
+void GazeInput::stepFixationSamples(int direction) {
+  const int n = filter_.fixationSamples();
+  if (direction < 0 && n > GazeFilter::kMinFixationSamples) filter_.setFixationSamples(n - 1);
+  if (direction > 0 && n < GazeFilter::kMaxFixationSamples) filter_.setFixationSamples(n + 1);
+  log_(std::to_string(filter_.fixationSamples()) + "\n");
+}
+
+void GazeInput::stepDispersionFactor(int direction) {
+  mouseFilter_.setDispersionFactor(mouseFilter_.dispersionFactor() + (direction < 0 ? -0.1f : 0.1f));
 }
 
 bool GazeInput::takeIntelliGazeSample() {

@@ -74,6 +74,11 @@ class GazeInput {
   void mouseMoved(float x, float y);
   // Alt+m: toggles forceMouse; makes the mouse the source if it was not.  [main]
   void toggleForceMouse();
+  // Alt+< / Alt+>: one fixation sample less (while above 1) or more (while
+  // below 50); prints the new count.  [main]
+  void stepFixationSamples(int direction);
+  // Alt+b / Alt+g: the dispersion factor by 0.1 down (not below 0) or up.  [main]
+  void stepDispersionFactor(int direction);
   // Takes a new tracker sample, if any, through the filter into the tracker
   // point and runs note selection for it.  [MyThread]
   void pollGaze();
@@ -112,6 +117,7 @@ class GazeInput {
 
   Clock& clock_;
   GazeHost& host_;
+  GazeLog log_;
   EyeXConnector eyeX_;
   IntelliGazeConnector intelliGaze_;
   GazeFilter filter_;

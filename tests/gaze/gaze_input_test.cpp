@@ -290,6 +290,39 @@ TEST_F(GazeInputTest, PagesHideTheStatusWindow) {
                           "showStatusWindow(1180,730,144,50)"));
 }
 
+TEST_F(GazeInputTest, ShortcutStepsStayInRange) {
+  gaze.filter().setFixationSamples(2);
+  gaze.stepFixationSamples(-1);
+  gaze.stepFixationSamples(-1);  // not below 1
+  EXPECT_EQ(gaze.filter().fixationSamples(), 1);
+  gaze.filter().setFixationSamples(49);
+  gaze.stepFixationSamples(+1);
+  gaze.stepFixationSamples(+1);  // not above 50
+  EXPECT_EQ(gaze.filter().fixationSamples(), 50);
+  EXPECT_EQ(printed, "1\n1\n50\n50\n");
+
+  GazeSettings settings;
+  settings.dispersionFactor = 0.15f;
+  gaze.applySettings(settings);
+  gaze.stepDispersionFactor(+1);
+  EXPECT_NEAR(gaze.dispersionFactor(), 0.25f, 1e-6);
+  gaze.stepDispersionFactor(-1);
+  gaze.stepDispersionFactor(-1);
+  gaze.stepDispersionFactor(-1);
+  EXPECT_EQ(gaze.dispersionFactor(), 0.0f);
+}
+
+TEST(PublishedGazeHost, FrameRateRequestsWaitForMain) {
+  PublishedGazeHost host;
+  EXPECT_EQ(host.takeFrameRateRequest(), 0);
+  host.setFrameRate(30);
+  host.setFrameRate(1000);  // the last request wins
+  EXPECT_EQ(host.takeFrameRateRequest(), 1000);
+  EXPECT_EQ(host.takeFrameRateRequest(), 0);
+  EXPECT_FALSE(host.noteSelectionEnabled());  // no callback yet
+  host.selectNotes();
+}
+
 TEST_F(GazeInputTest, ShutdownClosesTheTrackerInUse) {
   connectIntelliGaze();
   intelliGaze.log.clear();
