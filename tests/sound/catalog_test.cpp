@@ -11,6 +11,7 @@
 
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
+#include "sound/interface_sounds.h"
 
 namespace sorvane {
 namespace {
@@ -199,6 +200,16 @@ TEST_F(CatalogFiles, InitialLoadFillsTheSlotsAndMarksTheEngineReady) {
   float peak = 0;
   for (float v : block) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f);
+
+  // A button's click goes to the interface synthesizer.
+  engine.synth(AudioEngine::kMainSlot)->allNotesOff(1, false);
+  InterfaceSounds clicks(engine);
+  clicks.play(0);
+  std::fill(block.begin(), block.end(), 0.0f);
+  engine.audioOut(block.data(), 512, 2);
+  peak = 0;
+  for (float v : block) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.001f);
 }
 
 TEST_F(CatalogFiles, MidiOutModeMakesNoSynthesizerButSetsTheStepper) {

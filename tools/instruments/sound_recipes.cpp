@@ -123,9 +123,9 @@ std::string writeInterfaceClicks(const std::string& dir, const std::string& samp
     double decay;
     double secondTickAt;  // seconds, 0 = none
   } clicks[] = {
-      {{{1760, 0.6}, {3520, 0.15}}, 0.012, 0},
-      {{{1320, 0.55}, {2640, 0.15}}, 0.010, 0.045},
-      {{{880, 0.5}, {1320, 0.2}, {2200, 0.08}}, 0.03, 0},
+      {{{1760, 0.8}, {3520, 0.15}}, 0.012, 0},
+      {{{1320, 0.75}, {2640, 0.2}}, 0.010, 0.045},
+      {{{880, 0.7}, {1320, 0.2}, {2200, 0.08}}, 0.03, 0},
   };
   std::ostringstream sfz;
   sfz << "// Interface clicks\n<group>\nloop_mode=one_shot\n";
