@@ -160,16 +160,28 @@ void scheduleNotes(const std::vector<RenderNote>& notes, int rate, std::vector<S
   });
 }
 
-// Renders the events through one synthesizer into interleaved stereo.
-// Rendering stops when every voice has ended after the last event (or 30 s
-// after it, for instruments that sustain).
-std::vector<float> renderEvents(SFZSynth& synth, const std::vector<Scheduled>& events, int rate,
-                                RenderStats& stats) {
+void measure(const float* out, size_t count, RenderStats& stats) {
+  for (size_t i = 0; i < count; ++i) {
+    float s = out[i];
+    if (!std::isfinite(s)) {
+      ++stats.nonFinite;
+      continue;
+    }
+    float a = std::fabs(s);
+    stats.peak = std::max(stats.peak, a);
+    if (a > 1.0f) ++stats.clipped;
+  }
+}
+
+// Renders the events through one synthesizer into the writer, interleaved
+// stereo. Rendering stops when every voice has ended after the last event
+// (or 30 s after it, for instruments that sustain).
+bool renderEvents(SFZSynth& synth, const std::vector<Scheduled>& events, int rate, WavFileWriter& writer,
+                  RenderStats& stats) {
   constexpr int kBlock = 512;
-  std::vector<float> left(kBlock), right(kBlock), out;
+  std::vector<float> left(kBlock), right(kBlock), out(2 * kBlock);
   const int64_t lastEvent = events.empty() ? 0 : events.back().frame;
   const int64_t hardEnd = lastEvent + static_cast<int64_t>(rate) * 30;
-  out.reserve(static_cast<size_t>(lastEvent + rate * 2) * 2);
   size_t next = 0;
   int64_t frame = 0;
   while (frame < hardEnd) {
@@ -187,26 +199,16 @@ std::vector<float> renderEvents(SFZSynth& synth, const std::vector<Scheduled>& e
     synth.renderNextBlock(block, 0, n);
     stats.maxVoices = std::max(stats.maxVoices, synth.activeVoices());
     for (int i = 0; i < n; ++i) {
-      out.push_back(left[static_cast<size_t>(i)]);
-      out.push_back(right[static_cast<size_t>(i)]);
+      out[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
+      out[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
     }
+    measure(out.data(), 2 * static_cast<size_t>(n), stats);
+    if (!writer.write(out.data(), 2 * static_cast<size_t>(n))) return false;
     frame = until;
     if (next >= events.size() && frame > lastEvent && synth.activeVoices() == 0) break;
   }
   stats.frames = frame;
-  return out;
-}
-
-void measure(const std::vector<float>& out, RenderStats& stats) {
-  for (float s : out) {
-    if (!std::isfinite(s)) {
-      ++stats.nonFinite;
-      continue;
-    }
-    float a = std::fabs(s);
-    stats.peak = std::max(stats.peak, a);
-    if (a > 1.0f) ++stats.clipped;
-  }
+  return true;
 }
 
 void report(const Options& o, const RenderStats& s, std::ostream& out) {
@@ -309,17 +311,20 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   synth.addSound(std::move(sound));
   synth.setCurrentPlaybackSampleRate(o.rate);
 
+  WavFileWriter writer;
+  if (!writer.open(o.out, 2, o.rate, o.floatOut ? WavEncoding::float32 : WavEncoding::pcm16)) {
+    err << "sorvane render: " << writer.error() << "\n";
+    return 1;
+  }
   RenderStats stats;
   SteadyClock clock;
   std::clock_t cpu0 = std::clock();
-  std::vector<float> audio = renderEvents(synth, events, o.rate, stats);
+  bool ok = renderEvents(synth, events, o.rate, writer, stats);
+  ok = writer.close() && ok;
   stats.cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
   stats.wallSeconds = clock.seconds();
-  measure(audio, stats);
-
-  std::string error;
-  if (!writeWavFile(o.out, audio, 2, o.rate, o.floatOut ? WavEncoding::float32 : WavEncoding::pcm16, error)) {
-    err << "sorvane render: " << error << "\n";
+  if (!ok) {
+    err << "sorvane render: " << writer.error() << "\n";
     return 1;
   }
   report(o, stats, out);

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace sorvane {
@@ -115,9 +114,14 @@ bool SampleFile::load(const std::string& path) {
   path_ = path;
   std::string ext = extensionOf(path);
   if (ext != "wav" && ext != "ogg") return false;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return fail("Could not load sample.");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) return fail("Could not load sample.");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return loadFromMemory(bytes.data(), bytes.size(), ext, path);
 }
 

@@ -2,64 +2,98 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <fstream>
 
 namespace sorvane {
 
 namespace {
-void put16(std::vector<char>& b, uint32_t v) {
-  b.push_back(static_cast<char>(v & 0xFF));
-  b.push_back(static_cast<char>((v >> 8) & 0xFF));
+void put(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-void put32(std::vector<char>& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
+
+// The 44-byte canonical header.
+void header(uint8_t* h, int channels, int rate, WavEncoding enc, uint64_t dataBytes) {
+  const uint32_t bytesPerSample = enc == WavEncoding::pcm16 ? 2 : 4;
+  const auto data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
+  std::memcpy(h, "RIFF", 4);
+  put(h + 4, 36 + data, 4);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put(h + 16, 16, 4);
+  put(h + 20, enc == WavEncoding::pcm16 ? 1 : 3, 2);
+  put(h + 22, static_cast<uint32_t>(channels), 2);
+  put(h + 24, static_cast<uint32_t>(rate), 4);
+  put(h + 28, static_cast<uint32_t>(rate * channels) * bytesPerSample, 4);
+  put(h + 32, static_cast<uint32_t>(channels) * bytesPerSample, 2);
+  put(h + 34, bytesPerSample * 8, 2);
+  std::memcpy(h + 36, "data", 4);
+  put(h + 40, data, 4);
 }
-void tag(std::vector<char>& b, const char* t) { b.insert(b.end(), t, t + 4); }
 }  // namespace
 
-bool writeWavFile(const std::string& path, const std::vector<float>& samples, int channels,
-                  int sampleRate, WavEncoding encoding, std::string& error) {
-  const uint32_t bytesPerSample = encoding == WavEncoding::pcm16 ? 2 : 4;
-  const uint64_t dataBytes = samples.size() * bytesPerSample;
-  if (dataBytes > 0xFFFFFFFFull - 44) {
-    error = path + ": too long for a WAV file";
-    return false;
-  }
-  std::vector<char> b;
-  b.reserve(44 + dataBytes);
-  tag(b, "RIFF");
-  put32(b, static_cast<uint32_t>(36 + dataBytes));
-  tag(b, "WAVE");
-  tag(b, "fmt ");
-  put32(b, 16);
-  put16(b, encoding == WavEncoding::pcm16 ? 1 : 3);
-  put16(b, static_cast<uint32_t>(channels));
-  put32(b, static_cast<uint32_t>(sampleRate));
-  put32(b, static_cast<uint32_t>(sampleRate * channels) * bytesPerSample);
-  put16(b, static_cast<uint32_t>(channels) * bytesPerSample);
-  put16(b, bytesPerSample * 8);
-  tag(b, "data");
-  put32(b, static_cast<uint32_t>(dataBytes));
-  for (float s : samples) {
-    if (encoding == WavEncoding::pcm16) {
+WavFileWriter::~WavFileWriter() {
+  if (file_) std::fclose(file_);
+}
+
+bool WavFileWriter::fail(const std::string& why) {
+  if (error_.empty()) error_ = path_ + ": " + why;
+  return false;
+}
+
+bool WavFileWriter::open(const std::string& path, int channels, int sampleRate, WavEncoding encoding) {
+  path_ = path;
+  encoding_ = encoding;
+  dataBytes_ = 0;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return fail(std::string("cannot write (") + std::strerror(errno) + ")");
+  uint8_t h[44];
+  header(h, channels, sampleRate, encoding, 0);
+  // The sizes are fixed by close().
+  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) return fail(std::strerror(errno));
+  return true;
+}
+
+bool WavFileWriter::write(const float* in, size_t count) {
+  if (!file_) return false;
+  const size_t bytes = encoding_ == WavEncoding::pcm16 ? 2 : 4;
+  if (dataBytes_ + count * bytes > 0xFFFFFFFFull - 36) return fail("too long for a WAV file");
+  scratch_.resize(count * bytes);
+  uint8_t* p = scratch_.data();
+  for (size_t i = 0; i < count; ++i) {
+    float s = in[i];
+    if (encoding_ == WavEncoding::pcm16) {
       float c = std::isfinite(s) ? std::fmax(-1.0f, std::fmin(1.0f, s)) : 0.0f;
-      put16(b, static_cast<uint32_t>(static_cast<int16_t>(std::lround(c * 32767.0f))) & 0xFFFF);
+      put(p + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0f))), 2);
     } else {
       uint32_t bits;
       std::memcpy(&bits, &s, 4);
-      put32(b, bits);
+      put(p + 4 * i, bits, 4);
     }
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(b.data(), static_cast<std::streamsize>(b.size()));
-  if (!out) {
-    error = path + ": cannot write (" + std::strerror(errno) + ")";
-    return false;
-  }
+  if (std::fwrite(p, 1, scratch_.size(), file_) != scratch_.size()) return fail(std::strerror(errno));
+  dataBytes_ += scratch_.size();
   return true;
+}
+
+bool WavFileWriter::close() {
+  if (!file_) return error_.empty();
+  bool ok = error_.empty();
+  uint8_t sizes[4];
+  put(sizes, static_cast<uint32_t>(36 + dataBytes_), 4);
+  if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(sizes, 1, 4, file_) != 4) ok = fail(std::strerror(errno));
+  put(sizes, static_cast<uint32_t>(dataBytes_), 4);
+  if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(sizes, 1, 4, file_) != 4) ok = fail(std::strerror(errno));
+  if (std::fclose(file_) != 0) ok = fail(std::strerror(errno));
+  file_ = nullptr;
+  return ok;
+}
+
+bool writeWavFile(const std::string& path, const std::vector<float>& samples, int channels, int sampleRate,
+                  WavEncoding encoding, std::string& error) {
+  WavFileWriter w;
+  bool ok = w.open(path, channels, sampleRate, encoding) && w.write(samples.data(), samples.size());
+  ok = w.close() && ok;
+  if (!ok) error = w.error();
+  return ok;
 }
 
 }  // namespace sorvane
