@@ -17,7 +17,7 @@
 //    renderNextBlock, and none will enter it again, before deleting: take the
 //    synthesizer out of what the callback renders (clear the readiness flag or
 //    swap the pointer), then wait until the callback has left its render
-//    section (RenderGate in render_gate.h does exactly this), then delete on
+//    section (CallbackGate in callback_gate.h does exactly this), then delete on
 //    the non-audio thread. The destructor itself does not wait.
 
 #include <atomic>
