@@ -187,6 +187,20 @@ void NoteLayout::setKeyCount(int n) {
   if (static_cast<int>(semitoneMark.size()) < params.keyCount + 1) semitoneMark.resize(params.keyCount + 1, 0);
 }
 
+int NoteLayout::setOuterStepper(int outer) {
+  const int inner = static_cast<int>(std::lround(params.innerFactor * 10));
+  outer = std::max(outer, inner + 2);
+  params.outerFactor = static_cast<float>(outer) / 10;
+  return outer;
+}
+
+int NoteLayout::setInnerStepper(int inner) {
+  const int outer = static_cast<int>(std::lround(params.outerFactor * 10));
+  inner = std::min(inner, outer - 2);
+  params.innerFactor = static_cast<float>(inner) / 10;
+  return inner;
+}
+
 void NoteLayout::rotateQuarter() {
   rotation -= kPi / 2;
   if (rotation < 0) rotation += kTwoPi;

@@ -133,6 +133,15 @@ class NoteLayout {
   void setKeyCount(int n);
   // The rotate shortcut: -90 degrees, kept in 0..2π.
   void rotateQuarter();
+  // The "Rotate -90" toggle.
+  void setRotated(bool on) {
+    params.rotated = on;
+    rotation = on ? kRotatedAngle : 0.0f;
+  }
+  // The "Outer Radius" and "Inner Radius" steppers (x 10): the outer value
+  // stays at least 2 above the inner one; returns the value the stepper keeps.
+  int setOuterStepper(int outer);
+  int setInnerStepper(int inner);
 
   // Lowest and highest key note of the current layout over the first
   // `keyCount` keys (root + offset + transpose), for fitting the guide

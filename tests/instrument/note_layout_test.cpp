@@ -87,6 +87,15 @@ TEST_F(NoteLayoutTest, RotationPutsKeyOneAtTheTop) {
   EXPECT_FLOAT_EQ(layout.rotation, 3 * kPi / 2);
 }
 
+TEST_F(NoteLayoutTest, RadiusSteppersKeepTheRingAtLeastTwoWide) {
+  EXPECT_EQ(layout.setOuterStepper(7), 8);  // inner is 6
+  EXPECT_FLOAT_EQ(layout.params.outerFactor, 0.8f);
+  EXPECT_EQ(layout.setInnerStepper(9), 6);
+  EXPECT_EQ(layout.setInnerStepper(3), 3);
+  EXPECT_EQ(layout.setOuterStepper(5), 5);
+  EXPECT_FLOAT_EQ(layout.params.innerFactor, 0.3f);
+}
+
 TEST_F(NoteLayoutTest, KeyPointsOfTheKeyIndexConvention) {
   EXPECT_FLOAT_EQ(layout.keyPoint(kCentreKey).x, 500);
   EXPECT_FLOAT_EQ(layout.keyPoint(kRestKey).x, 950);
