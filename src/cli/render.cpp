@@ -9,6 +9,7 @@
 #include "cli/json_writer.h"
 #include "platform/clock.h"
 #include "songs/midi_file.h"
+#include "sound/audio_engine.h"
 #include "sound/sfz_parser.h"
 #include "sound/sfz_synth.h"
 #include "sound/wav_writer.h"
@@ -22,6 +23,10 @@ struct Options {
   int rate = 48000;
   bool floatOut = false;
   bool json = false;
+  bool synthOnly = false;  // skip the mixer: the synthesizer's own output
+  bool reverb = false;
+  int userStepper = 10;    // "User" stepper: instrument volume 1.0
+  int masterStepper = 10;  // "Master" stepper at its start value
 };
 
 // A note event at an output frame.
@@ -45,8 +50,11 @@ struct RenderStats {
 void usage(std::ostream& os) {
   os << "usage: sorvane render --instrument FILE.sfz (--midi FILE.mid | --notes LIST) --out FILE.wav\n"
         "                      [--rate 48000] [--float] [--json]\n"
+        "                      [--user 0..20] [--master 0..20] [--reverb] [--synth-only]\n"
         "  LIST is NOTE:START:DURATION:VELOCITY,... with times in seconds, velocity 0..127,\n"
-        "  NOTE a MIDI note number or a name such as C4 or f#3.\n";
+        "  NOTE a MIDI note number or a name such as C4 or f#3.\n"
+        "  The sound goes through the program's mixer (steppers \"User\" and \"Master\", start 10)\n"
+        "  unless --synth-only is given. --rate other than 48000 implies --synth-only.\n";
 }
 
 bool parseDouble(const std::string& s, double& v) {
@@ -80,6 +88,16 @@ int parseArgs(const std::vector<std::string>& args, Options& o, std::ostream& ou
     else if (a == "--out") ok = value(o.out);
     else if (a == "--float") o.floatOut = true;
     else if (a == "--json") o.json = true;
+    else if (a == "--synth-only") o.synthOnly = true;
+    else if (a == "--reverb") o.reverb = true;
+    else if (a == "--user" || a == "--master") {
+      std::string r;
+      int& into = a == "--user" ? o.userStepper : o.masterStepper;
+      if (!value(r) || !parseInt(r, into) || into < 0 || into > 20) {
+        err << "sorvane render: " << a << " takes a stepper value from 0 to 20\n";
+        return 2;
+      }
+    }
     else if (a == "--rate") {
       std::string r;
       ok = value(r) && parseInt(r, o.rate) && o.rate >= 8000 && o.rate <= 384000;
@@ -176,10 +194,54 @@ void measure(const float* out, size_t count, RenderStats& stats) {
 // Renders the events through one synthesizer into the writer, interleaved
 // stereo. Rendering stops when every voice has ended after the last event
 // (or 30 s after it, for instruments that sustain).
-bool renderEvents(SFZSynth& synth, const std::vector<Scheduled>& events, int rate, WavFileWriter& writer,
+// Renders `n` frames of interleaved stereo into `out` (zeroed first), either
+// through the mixer or through the synthesizer alone.
+class BlockRenderer {
+ public:
+  BlockRenderer(std::unique_ptr<SFZSynth> synth, const Options& o) : synth_(synth.get()) {
+    if (o.synthOnly) {
+      own_ = std::move(synth);
+      return;
+    }
+    engine_ = std::make_unique<AudioEngine>(clock_);
+    engine_->setUserStepper(o.userStepper);
+    engine_->setMasterStepper(o.masterStepper);
+    engine_->setReverb(o.reverb);
+    engine_->setSynth(AudioEngine::kMainSlot, std::move(synth));
+    engine_->setInstrumentsLoaded(true);
+    engine_->setSynthsUsable(true);
+  }
+  void render(float* out, int n) {
+    if (engine_) {
+      engine_->renderOffline(out, n, n);
+      return;
+    }
+    std::fill(left_, left_ + n, 0.0f);
+    std::fill(right_, right_ + n, 0.0f);
+    SampleBuffer block(left_, right_, static_cast<uint32_t>(n));
+    synth_->renderNextBlock(block, 0, n);
+    for (int i = 0; i < n; ++i) {
+      out[2 * i] = left_[i];
+      out[2 * i + 1] = right_[i];
+    }
+  }
+  SFZSynth& synth() { return *synth_; }
+
+ private:
+  static constexpr int kMax = 512;
+  ManualClock clock_;
+  SFZSynth* synth_;  // owned by own_ or by the engine
+  std::unique_ptr<SFZSynth> own_;
+  std::unique_ptr<AudioEngine> engine_;
+  float left_[kMax] = {};
+  float right_[kMax] = {};
+};
+
+bool renderEvents(BlockRenderer& renderer, const std::vector<Scheduled>& events, int rate, WavFileWriter& writer,
                   RenderStats& stats) {
   constexpr int kBlock = 512;
-  std::vector<float> left(kBlock), right(kBlock), out(2 * kBlock);
+  SFZSynth& synth = renderer.synth();
+  std::vector<float> out(2 * kBlock);
   const int64_t lastEvent = events.empty() ? 0 : events.back().frame;
   const int64_t hardEnd = lastEvent + static_cast<int64_t>(rate) * 30;
   size_t next = 0;
@@ -193,15 +255,8 @@ bool renderEvents(SFZSynth& synth, const std::vector<Scheduled>& events, int rat
     int64_t until = frame + kBlock;
     if (next < events.size()) until = std::min(until, events[next].frame);
     int n = static_cast<int>(until - frame);
-    std::fill(left.begin(), left.begin() + n, 0.0f);
-    std::fill(right.begin(), right.begin() + n, 0.0f);
-    SampleBuffer block(left.data(), right.data(), static_cast<uint32_t>(n));
-    synth.renderNextBlock(block, 0, n);
+    renderer.render(out.data(), n);
     stats.maxVoices = std::max(stats.maxVoices, synth.activeVoices());
-    for (int i = 0; i < n; ++i) {
-      out[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
-      out[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
-    }
     measure(out.data(), 2 * static_cast<size_t>(n), stats);
     if (!writer.write(out.data(), 2 * static_cast<size_t>(n))) return false;
     frame = until;
@@ -227,6 +282,7 @@ void report(const Options& o, const RenderStats& s, std::ostream& out) {
     w.field("clippedSamples", static_cast<int64_t>(s.clipped));
     w.field("nonFiniteSamples", static_cast<int64_t>(s.nonFinite));
     w.field("maxVoices", s.maxVoices);
+    w.field("mixer", !o.synthOnly);
     w.endObject();
     out << "\n";
     return;
@@ -239,7 +295,7 @@ void report(const Options& o, const RenderStats& s, std::ostream& out) {
                 s.peak, peakDb, static_cast<long long>(s.clipped), static_cast<long long>(s.nonFinite),
                 s.maxVoices);
   out << line;
-  out << "wrote " << o.out << " (" << o.rate << " Hz, stereo, " << (o.floatOut ? "32-bit float" : "16-bit")
+  out << "through " << (o.synthOnly ? "the synthesizer alone" : "the mixer") << "; wrote " << o.out << " (" << o.rate << " Hz, stereo, " << (o.floatOut ? "32-bit float" : "16-bit")
       << ")\n";
 }
 
@@ -307,9 +363,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "sorvane render: " << sound->path() << ": no regions to play\n";
     return 1;
   }
-  SFZSynth synth(128);
-  synth.addSound(std::move(sound));
-  synth.setCurrentPlaybackSampleRate(o.rate);
+  auto synth = std::make_unique<SFZSynth>(128);
+  synth->addSound(std::move(sound));
+  synth->setCurrentPlaybackSampleRate(o.rate);
+  // The mixer runs at its one rate.
+  if (o.rate != AudioEngine::kSampleRate) o.synthOnly = true;
+  BlockRenderer renderer(std::move(synth), o);
 
   WavFileWriter writer;
   if (!writer.open(o.out, 2, o.rate, o.floatOut ? WavEncoding::float32 : WavEncoding::pcm16)) {
@@ -319,7 +378,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   RenderStats stats;
   SteadyClock clock;
   std::clock_t cpu0 = std::clock();
-  bool ok = renderEvents(synth, events, o.rate, writer, stats);
+  bool ok = renderEvents(renderer, events, o.rate, writer, stats);
   ok = writer.close() && ok;
   stats.cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
   stats.wallSeconds = clock.seconds();
