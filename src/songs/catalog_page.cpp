@@ -1,0 +1,91 @@
+#include "songs/catalog_page.h"
+
+namespace sorvane {
+
+void CatalogPage::build(const std::string& path, const UiContext& ctx) {
+  catalog_.build(path);
+  makeButtons(ctx);
+}
+
+void CatalogPage::makeButtons(const UiContext& ctx) {
+  buttons_.assign(catalog_.entries().size(), DwellButton());
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const CatalogEntry& e = catalog_.entries()[i];
+    DwellButtonSetup s;
+    s.text = e.label;
+    s.centreX = e.centreX;
+    s.centreY = e.centreY;
+    s.size = e.size;
+    s.dwellTime = look_.dwellTime;
+    s.aliveTime = look_.aliveTime;
+    s.colorNormal = look_.normal;
+    s.colorSelected = look_.selected;
+    s.starCount = e.level;
+    s.iconSelected = e.kind == CatalogEntry::Kind::Folder ? look_.folderIcon : look_.songIcon;
+    buttons_[i].setup(s, ctx);
+    buttons_[i].showStars = e.level > 0;
+    buttons_[i].labelBelowIcon = true;
+  }
+  const CatalogEntry& pf = catalog_.playFree();
+  DwellButtonSetup s;
+  s.text = pf.label;
+  s.centreX = pf.centreX;
+  s.centreY = pf.centreY;
+  s.size = pf.size;
+  s.dwellTime = look_.dwellTime;
+  s.aliveTime = look_.aliveTime;
+  s.colorNormal = look_.normal;
+  s.colorSelected = look_.selected;
+  s.iconSelected = look_.playFreeIcon;
+  playFree_.setup(s, ctx);
+  playFree_.labelBelowIcon = true;
+  showSelection();
+}
+
+void CatalogPage::showSelection() {
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i].selected = static_cast<int>(i) == catalog_.selectedIndex();
+  playFree_.selected = catalog_.playFreeSelected();
+}
+
+CatalogPage::Event CatalogPage::update(UiContext& ctx) {
+  Event event = Event::None;
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i].update(ctx);
+    if (buttons_[i].fired) {
+      catalog_.selectEntry(static_cast<int>(i));
+      event = Event::EntrySelected;
+    }
+  }
+  playFree_.update(ctx);
+  if (playFree_.fired) {
+    catalog_.selectPlayFree();
+    event = Event::PlayFreeSelected;
+  }
+  showSelection();
+  return event;
+}
+
+void CatalogPage::draw(Graphics& g, const UiContext& ctx) const {
+  for (const DwellButton& b : buttons_) b.draw(g, ctx);
+  playFree_.draw(g, ctx);
+}
+
+SongCatalog::Action CatalogPage::select(const UiContext& ctx) {
+  SongCatalog::Action a = catalog_.select();
+  if (a == SongCatalog::Action::EnteredFolder) makeButtons(ctx);
+  return a;
+}
+
+bool CatalogPage::back(const UiContext& ctx) {
+  if (!catalog_.back()) return false;
+  makeButtons(ctx);
+  return true;
+}
+
+void CatalogPage::loadFailed(bool midiMissing) {
+  catalog_.loadFailed(midiMissing);
+  showSelection();
+}
+
+}  // namespace sorvane

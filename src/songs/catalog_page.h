@@ -1,0 +1,58 @@
+#pragma once
+// The grid of the catalog screen: one dwell button per exercise or folder of
+// the shown catalog folder and the Play Free button, built from SongCatalog.
+// The screen owns the Select, Back and Quit buttons and calls select() and
+// back() when they fire. Owned by ofApp; main thread only.
+
+#include <vector>
+
+#include "songs/song_catalog.h"
+#include "ui/dwell_button.h"
+
+namespace sorvane {
+
+struct CatalogLook {
+  ImageHandle songIcon;
+  ImageHandle folderIcon;
+  ImageHandle playFreeIcon;
+  const uint32_t* dwellTime = nullptr;  // shared microseconds
+  const uint32_t* aliveTime = nullptr;
+  Color normal{255, 255, 255};
+  Color selected{255, 220, 120};
+};
+
+class CatalogPage {
+ public:
+  enum class Event { None, EntrySelected, PlayFreeSelected };
+
+  CatalogPage(SongCatalog& catalog, const CatalogLook& look) : catalog_(catalog), look_(look) {}
+
+  // Lists the catalog's shown folder and makes its buttons.
+  void build(const std::string& path, const UiContext& ctx);
+  // Runs the buttons. EntrySelected: the caller sets the transpose value to 0.
+  // PlayFreeSelected: the caller returns the mode selector to "Play;with rhythm"
+  // and the number of keys to the persisted note count.
+  Event update(UiContext& ctx);
+  void draw(Graphics& g, const UiContext& ctx) const;
+
+  // The Select button fired. EnteredFolder has rebuilt the buttons already.
+  SongCatalog::Action select(const UiContext& ctx);
+  // The Back button fired; false at the root.
+  bool back(const UiContext& ctx);
+  // After an exercise load: a missing MIDI file selects Play Free.
+  void loadFailed(bool midiMissing);
+
+  const std::vector<DwellButton>& entryButtons() const { return buttons_; }
+  const DwellButton& playFreeButton() const { return playFree_; }
+
+ private:
+  void makeButtons(const UiContext& ctx);
+  void showSelection();
+
+  SongCatalog& catalog_;
+  CatalogLook look_;
+  std::vector<DwellButton> buttons_;  // one per catalog entry, same order
+  DwellButton playFree_;
+};
+
+}  // namespace sorvane
