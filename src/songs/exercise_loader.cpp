@@ -1,6 +1,7 @@
 #include "songs/exercise_loader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -47,7 +48,9 @@ ExerciseLoader::Result ExerciseLoader::load(const std::string& path) {
   messages_.clear();
   name_ = path;
   commonStart();
-  if (endsWith(path, ".xml")) return loadXml(path, folderOf(path));
+  std::string lowerPath = path;
+  for (char& c : lowerPath) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (endsWith(lowerPath, ".xml")) return loadXml(path, folderOf(path));
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     message("Unable to open exercise");
