@@ -104,12 +104,23 @@ TEST_F(EngineMixerTest, TrackGuideAndInterfaceFollowTheirSwitches) {
   }
 }
 
-TEST_F(EngineMixerTest, MidiOutModeRendersNoSynthesizerAndNoMasterGain) {
+TEST_F(EngineMixerTest, MidiOutModePlaysOnlyTheAccompanimentWithoutMasterGain) {
   engine.setSynth(AudioEngine::kMainSlot, constSynth(0.1f, 0.1f));
   engine.setMidiOutMode(true);
   engine.setInstrumentsLoaded(false);  // readiness does not matter for MIDI OUT
   Block b = render(engine);
   for (float v : b.data) ASSERT_EQ(v, 0.0f);
+
+  DecodedAudio audio;
+  audio.sampleRate = 48000;
+  audio.sourceChannels = 2;
+  audio.frames = 48000;
+  audio.samples.assign(2 * audio.frames, 0.3f);
+  engine.accompaniment().loadDecoded(std::move(audio));
+  engine.accompaniment().setFeeding(true);
+  for (int i = 0; i < 30; ++i) b = render(engine, 512);  // past the stretcher's latency
+  EXPECT_NEAR(b.left(100), 0.3f * engine.accompanimentGain(), 0.01f);
+  EXPECT_NEAR(b.right(100), 0.3f * engine.accompanimentGain(), 0.01f);
 }
 
 TEST_F(EngineMixerTest, GainFollowerFallsAfterLoudBlockAndClimbsBackTo099) {
