@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -42,24 +43,36 @@ bool midoAvailable() {
   return std::system((std::string(kPython) + " -c 'import mido' 2>/dev/null").c_str()) == 0;
 }
 
-// 0 agree, 1 differ, 3 mido cannot read the file.
-int compareWithMido(const std::string& midi, std::string& report) {
-  std::ostringstream json, err;
-  runInspect({midi, "--json"}, json, err);
-  std::string ours = ::testing::TempDir() + "/ours.json";
-  std::ofstream(ours) << json.str();
-  std::string script = std::string(SORVANE_SOURCE_DIR) + "/tests/songs/mido_compare.py";
-  std::string cmd = std::string(kPython) + " '" + script + "' '" + ours + "' '" + midi + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) report += buf;
-  int status = p ? pclose(p) : -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Writes our JSON for every file, runs the comparison once, and returns per
+// file its status (0 agree, 1 differ, 3 mido cannot read it) and report.
+std::map<std::string, std::pair<int, std::string>> compareWithMido(const std::vector<std::string>& files) {
+  std::string cmd = std::string(kPython) + " '" + SORVANE_SOURCE_DIR + "/tests/songs/mido_compare.py'";
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::ostringstream json, err;
+    runInspect({files[i], "--json"}, json, err);
+    std::string ours = ::testing::TempDir() + "/ours" + std::to_string(i) + ".json";
+    std::ofstream(ours) << json.str();
+    cmd += " '" + ours + "' '" + files[i] + "'";
+  }
+  std::map<std::string, std::pair<int, std::string>> results;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  std::string report;
+  char buf[1024];
+  while (p && fgets(buf, sizeof buf, p)) {
+    std::string line = buf;
+    if (line.rfind("RESULT ", 0) == 0) {
+      std::string file = line.substr(9, line.size() - 10);
+      results[file] = {line[7] - '0', report};
+      report.clear();
+    } else {
+      report += line;
+    }
+  }
+  if (p) pclose(p);
+  return results;
 }
 
 void checkFiles(const std::vector<std::string>& files, bool mustBeReadable) {
-  bool mido = midoAvailable();
-  int compared = 0;
   for (const std::string& f : files) {
     MidiFile file;
     bool ok = file.load(f);
@@ -69,13 +82,17 @@ void checkFiles(const std::vector<std::string>& files, bool mustBeReadable) {
     if (mustBeReadable) {
       EXPECT_TRUE(ok && file.messages().empty()) << f;
     }
-    if (!mido) continue;
-    std::string report;
-    int rc = compareWithMido(f, report);
-    EXPECT_TRUE(rc == 0 || (rc == 3 && !mustBeReadable)) << f << "\n" << report;
+  }
+  if (!midoAvailable()) GTEST_SKIP() << "python3-mido is not installed; only our own reader was checked";
+  auto results = compareWithMido(files);
+  int compared = 0;
+  for (const std::string& f : files) {
+    auto it = results.find(f);
+    ASSERT_NE(it, results.end()) << f << ": no comparison result";
+    int rc = it->second.first;
+    EXPECT_TRUE(rc == 0 || (rc == 3 && !mustBeReadable)) << f << "\n" << it->second.second;
     compared += rc == 0;
   }
-  if (!mido) GTEST_SKIP() << "python3-mido is not installed; only our own reader was checked";
   EXPECT_GT(compared, 0);
 }
 

@@ -3,8 +3,10 @@
 python3-mido reads from the same file: format, division, every track's name
 and note events (times in quarters), and the tempo map.
 
-usage: mido_compare.py OURS.json FILE.mid
-exit 0 = agree, 1 = differ (differences on stdout), 3 = mido cannot read the file.
+usage: mido_compare.py OURS.json FILE.mid [OURS.json FILE.mid ...]
+For each pair prints "RESULT <status> <FILE.mid>" after its differences:
+0 = agree, 1 = differ, 3 = mido cannot read the file. Exits with the
+largest status (one process for many files: mido is slow to import).
 """
 import json
 import sys
@@ -59,11 +61,11 @@ def compare(ours, theirs):
     return diffs
 
 
-def main():
-    with open(sys.argv[1], encoding="utf-8") as f:
+def compare_pair(ours_path, midi_path):
+    with open(ours_path, encoding="utf-8") as f:
         ours = json.load(f)
     try:
-        theirs = mido_view(sys.argv[2])
+        theirs = mido_view(midi_path)
     except Exception as e:  # mido refuses the file: nothing to compare
         print(f"mido cannot read it: {e}")
         return 3
@@ -74,6 +76,16 @@ def main():
     for d in diffs:
         print(d)
     return 1 if diffs else 0
+
+
+def main():
+    args = sys.argv[1:]
+    worst = 0
+    for ours_path, midi_path in zip(args[0::2], args[1::2]):
+        status = compare_pair(ours_path, midi_path)
+        print(f"RESULT {status} {midi_path}")
+        worst = max(worst, status)
+    return worst
 
 
 if __name__ == "__main__":
