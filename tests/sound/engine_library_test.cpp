@@ -103,3 +103,61 @@ TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// A melody on the default piano at the catalog's volume: no NaN, no sample
+// at full scale, and no step at a note start larger than the attack itself
+// could make (a click shows as a jump of many times the usual slope).
+TEST(EngineLibrary, PianoMelodyIsClean) {
+  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
+  if (!fs::exists(resources + "Instruments/piano.sfz")) GTEST_SKIP() << "instrument library not built";
+  InstrumentCatalog catalog;
+  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
+  ManualClock clock;
+  AudioEngine engine(clock);
+  engine.setInstrumentsLoaded(true);
+  engine.setSynthsUsable(true);
+  engine.setReverb(true);
+  InstrumentLoader loader(engine, resources, [](const std::string&) {});
+  loader.loadInstrument(catalog.entries()[0], AudioEngine::kMainSlot, InstrumentRole::User, false);
+  Synthesizer* piano = engine.synth(AudioEngine::kMainSlot);
+  const int melody[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 67, 72, 76, 79, 84};
+  const int step = 9600;  // 0.2 s per note, each ringing into the next
+  std::vector<float> out(2 * step * 22);
+  std::vector<int> onsets;
+  int frame = 0;
+  int previous = -1;
+  for (int note : melody) {
+    if (previous >= 0) piano->noteOff(1, previous, true);
+    piano->noteOn(1, note, 0.8f);
+    onsets.push_back(frame);
+    engine.audioOut(&out[2 * static_cast<size_t>(frame)], step, 2);
+    frame += step;
+    previous = note;
+  }
+  piano->noteOff(1, previous, true);
+  engine.audioOut(&out[2 * static_cast<size_t>(frame)], 2 * step, 2);
+
+  float peak = 0;
+  for (float v : out) {
+    ASSERT_TRUE(std::isfinite(v));
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_LT(peak, 0.99f);
+  // The largest step anywhere after the first 10 ms of each note, against
+  // the largest step within the first 2 ms of a note.
+  auto stepAt = [&](int i) { return std::fabs(out[2 * i] - out[2 * (i - 1)]); };
+  float onsetStep = 0, laterStep = 0;
+  for (int n = 0; n < static_cast<int>(onsets.size()); ++n) {
+    int start = onsets[n];
+    for (int i = std::max(start, 1); i < start + 96; ++i) onsetStep = std::max(onsetStep, stepAt(i));
+    for (int i = start + 480; i < start + step; ++i) laterStep = std::max(laterStep, stepAt(i));
+  }
+  std::printf("peak %.3f, largest step at onsets %.4f, later %.4f\n", peak, onsetStep, laterStep);
+  EXPECT_LT(onsetStep, 3 * laterStep);
+}
+
+}  // namespace
+}  // namespace sorvane
