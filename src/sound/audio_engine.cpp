@@ -28,8 +28,41 @@ AudioEngine::~AudioEngine() {
 
 void AudioEngine::setSynth(int slot, std::unique_ptr<Synthesizer> synth) {
   if (slot < 0 || slot >= kSlots) return;
-  std::unique_ptr<Synthesizer> old(slots_[slot].exchange(synth.release(), std::memory_order_acq_rel));
-  if (old) gate_.waitUntilOutside(clock_);
+  std::unique_ptr<Synthesizer> old(slots_[slot].exchange(synth.release(), std::memory_order_seq_cst));
+  if (!old) return;
+  gate_.waitUntilOutside(clock_);
+  // A sender that read the old pointer is still counted until it has pushed.
+  while (senders_.load(std::memory_order_seq_cst) != 0) clock_.sleepMicros(50);
+}
+
+template <typename Send>
+bool AudioEngine::send(int slot, Send sendTo) noexcept {
+  if (slot < 0 || slot >= kSlots) return false;
+  senders_.fetch_add(1, std::memory_order_seq_cst);
+  Synthesizer* s = slots_[slot].load(std::memory_order_seq_cst);
+  bool sent = s != nullptr && sendTo(*s);
+  senders_.fetch_sub(1, std::memory_order_seq_cst);
+  return sent;
+}
+
+bool AudioEngine::noteOn(int slot, int channel, int note, float velocity) noexcept {
+  return send(slot, [&](Synthesizer& s) { return s.noteOn(channel, note, velocity); });
+}
+
+bool AudioEngine::noteOff(int slot, int channel, int note, bool allowTailOff) noexcept {
+  return send(slot, [&](Synthesizer& s) { return s.noteOff(channel, note, allowTailOff); });
+}
+
+bool AudioEngine::allNotesOff(int slot, int channel, bool allowTailOff) noexcept {
+  return send(slot, [&](Synthesizer& s) { return s.allNotesOff(channel, allowTailOff); });
+}
+
+bool AudioEngine::controller(int slot, int channel, int number, int value) noexcept {
+  return send(slot, [&](Synthesizer& s) { return s.controller(channel, number, value); });
+}
+
+bool AudioEngine::pitchWheel(int slot, int channel, int value) noexcept {
+  return send(slot, [&](Synthesizer& s) { return s.pitchWheel(channel, value); });
 }
 
 Synthesizer* AudioEngine::synth(int slot) const noexcept {

@@ -56,9 +56,18 @@ class AudioEngine final : public AudioRenderer {
   // Replaces the synthesizer in `slot` (null empties it) and frees the old
   // one once the callback has let go of it.  [main, MyThread]
   void setSynth(int slot, std::unique_ptr<Synthesizer> synth);
-  // The synthesizer in `slot`, for note events; valid until the next
-  // setSynth on that slot.  [any]
+  // The synthesizer in `slot`; valid only until the next setSynth on that
+  // slot. Threads that may race a swap send notes through the calls below.  [any]
   Synthesizer* synth(int slot) const noexcept;
+
+  // Note events for the synthesizer in `slot`, safe against a concurrent
+  // setSynth (which waits for senders to finish before freeing). False when
+  // the slot is empty or the synthesizer's queue is full.  [any]
+  bool noteOn(int slot, int channel, int note, float velocity) noexcept;
+  bool noteOff(int slot, int channel, int note, bool allowTailOff) noexcept;
+  bool allNotesOff(int slot, int channel, bool allowTailOff) noexcept;
+  bool controller(int slot, int channel, int number, int value) noexcept;
+  bool pitchWheel(int slot, int channel, int value) noexcept;
 
   // Readiness: silence (reverb memory cleared) until both are set.  [any]
   void setInstrumentsLoaded(bool on) noexcept { instrumentsLoaded_.store(on); }
@@ -101,6 +110,8 @@ class AudioEngine final : public AudioRenderer {
   void renderPiece(float* out, int n, int channels) noexcept;
   void renderSynths(int n, bool songRunning, bool guide) noexcept;
   void mixFrames(float* out, int n, int channels, bool haveAccompaniment, bool midiOut) noexcept;
+  template <typename Send>
+  bool send(int slot, Send send) noexcept;
 
   Clock& clock_;
   CallbackGate gate_;
@@ -108,6 +119,7 @@ class AudioEngine final : public AudioRenderer {
   Reverb reverb_;
   GainFollower follower_;
   std::array<std::atomic<Synthesizer*>, kSlots> slots_{};
+  std::atomic<int> senders_{0};  // note senders between loading a slot and pushing
   std::array<Pair, kSlots> buffers_;  // working buffers, index = slot
   std::unique_ptr<float[]> stretched_;
   std::array<std::atomic<bool>, kTracks> trackUsed_{};

@@ -12,8 +12,7 @@ class InterfaceSounds final : public InterfaceSound {
  public:
   explicit InterfaceSounds(AudioEngine& engine) : engine_(engine) {}
   void play(int soundNumber) override {
-    if (Synthesizer* s = engine_.synth(AudioEngine::kInterfaceSlot))
-      s->noteOn(1, soundNumber, 0.3f);
+    engine_.noteOn(AudioEngine::kInterfaceSlot, 1, soundNumber, 0.3f);
   }
 
  private:

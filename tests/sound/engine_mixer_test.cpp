@@ -178,7 +178,7 @@ TEST_F(EngineMixerTest, OfflineRenderMatchesTheCallbackPath) {
   EXPECT_EQ(out[2 * 999 + 1], 0.0f);
 }
 
-TEST(EngineHandOver, SwappingSynthesizersWhileRenderingFreesEveryOldOne) {
+TEST(EngineHandOver, SwappingSynthesizersWhileRenderingAndSendingFreesEveryOldOne) {
   SteadyClock clock;
   AudioEngine engine(clock);
   engine.setInstrumentsLoaded(true);
@@ -189,11 +189,16 @@ TEST(EngineHandOver, SwappingSynthesizersWhileRenderingFreesEveryOldOne) {
     std::vector<float> block(2 * 64);
     while (!stop.load()) engine.audioOut(block.data(), 64, 2);
   });
+  std::thread notes([&] {  // another thread sends notes into whatever synthesizer is there
+    for (int i = 0; !stop.load(); ++i) engine.noteOn(AudioEngine::kMainSlot, 1, i % 128, 0.5f);
+  });
   for (int i = 0; i < 300; ++i)
     engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.01f, &destroyed));
   stop.store(true);
   audio.join();
+  notes.join();
   EXPECT_EQ(destroyed.load(), 299);
+  EXPECT_FALSE(engine.noteOn(AudioEngine::kGuideSlot, 1, 60, 0.5f));  // empty slot
 }
 
 }  // namespace
