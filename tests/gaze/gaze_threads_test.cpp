@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kWrites = 200'000;
 
+// Wide enough that a copy takes a while, so an unguarded read would overlap writes.
 struct Record {
-  int64_t a, b, c;
-  int32_t d;
+  int64_t words[16];
   bool valid;
 };
 
@@ -31,18 +31,24 @@ TEST(GazeThreads, SeqLockRecordIsNeverTorn) {
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::atomic<int64_t> reads{0};
+  std::atomic<int> readers{0};
   auto writer = [&](int64_t base) {
+    while (readers.load() < 2) std::this_thread::yield();
     for (int64_t i = 0; i < kWrites; ++i) {
-      int64_t v = base + i;
-      lock.store(Record{v, v, v, static_cast<int32_t>(v), (v & 1) != 0});
+      Record r;
+      for (int64_t& w : r.words) w = base + i;
+      r.valid = (i & 1) != 0;
+      lock.store(r);
     }
   };
   auto reader = [&] {
+    readers.fetch_add(1);
     while (!done.load()) {
       Record r = lock.load();
-      if (r.a != r.b || r.b != r.c || static_cast<int32_t>(r.a) != r.d || r.valid != ((r.a & 1) != 0)) {
-        torn.fetch_add(1);
+      for (int64_t w : r.words) {
+        if (w != r.words[0]) torn.fetch_add(1);
       }
+      if (r.valid != ((r.words[0] & 1) != 0)) torn.fetch_add(1);
       reads.fetch_add(1, std::memory_order_relaxed);
     }
   };
@@ -87,7 +93,10 @@ TEST(GazeThreads, PublishedGazePointIsNeverTorn) {
   });
   std::thread myThread([&] {
     running.fetch_add(1);
-    while (!done.load()) gaze.pollGaze();
+    for (int i = 0; !done.load(); ++i) {
+      gaze.pollGaze();
+      if (i % 8 == 0) std::this_thread::yield();
+    }
   });
   std::thread consumer([&] {
     running.fetch_add(1);
@@ -104,6 +113,7 @@ TEST(GazeThreads, PublishedGazePointIsNeverTorn) {
     if (i % 64 == 0) gaze.toggleForceMouse();
     gaze.checkGazePresence(g);
     g.ops.clear();
+    std::this_thread::yield();
   }
   tracker.join();
   myThread.join();
