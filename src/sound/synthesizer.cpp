@@ -22,7 +22,7 @@ bool Synthesizer::noteOn(int channel, int note, float velocity) {
   e.kind = NoteEvent::Kind::noteOn;
   e.channel = static_cast<uint8_t>(channelIndex(channel) + 1);
   e.note = static_cast<uint8_t>(note);
-  e.velocity = std::clamp(velocity, 0.0f, 1.0f);
+  e.velocity = velocity >= 0.0f ? std::min(velocity, 1.0f) : 0.0f;  // NaN too
   return push(e);
 }
 
