@@ -6,11 +6,18 @@
 #include <iostream>
 
 #include "platform/gui/image.h"
+#include "settings/config_messages.h"
+#include "settings/scales_file.h"
 
 namespace sorvane {
 
 ofApp::ofApp(AppContext& context)
-    : ctx_(context), g_(context.graphics), myThread_(context.clock, std::cout) {}
+    : ctx_(context),
+      g_(context.graphics),
+      sound_(context.clock, audioDevice_, context.folders.resource),
+      play_(context.clock),
+      gaze_(context.clock),
+      myThread_(context.clock, std::cout) {}
 
 ofApp::~ofApp() {
   switchReverbOff();
@@ -19,6 +26,7 @@ ofApp::~ofApp() {
   closeMidiPorts();
   shutDownEyeTracker();
   stopBackgroundThread();
+  closeAudio();
 }
 
 void ofApp::setup() {
@@ -64,10 +72,22 @@ void ofApp::computeFolderStrings() { folders_ = ctx_.folders; }
 void ofApp::resetExpressionValues() { startMillis_ = ctx_.clock.millis(); }
 
 // Read "SorvaneSettings.dat" from the user folder, or apply the factory defaults (settings).
-void ofApp::loadPersistedParameters() {}
+void ofApp::loadPersistedParameters() {
+  loadParametersAtStart(parameters_, folders_.user + kSettingsFileName, std::cout);
+}
 
 // Dwell and alive times in microseconds; timers; centre-area factor 0.11; instrument geometry.
-void ofApp::deriveDwellTimesAndGeometry() {}
+void ofApp::deriveDwellTimesAndGeometry() {
+  const ParameterRecord& r = parameters_.record;
+  dwellTimeUs_ = static_cast<uint32_t>(r.dwellTime) * 100000u;
+  aliveTimeUs_ = static_cast<uint32_t>(r.buttonAliveTime) * 100000u;
+  ui_.clock = &ctx_.clock;
+  ui_.parameters = &parameters_;
+  ui_.interfaceSound = &sound_.interfaceSounds();
+  refreshUiContext();
+  play_.applyParameters(r, text_);
+  play_.layout().computeGeometry(ctx_.window.width(), ctx_.window.height());
+}
 
 void ofApp::setWindowTitle() { ctx_.window.setTitle("Sorvane"); }
 
@@ -89,11 +109,16 @@ void ofApp::loadSharedIcons() {
   logo_ = g_.loadImage(folders_.resource + "icons/logo.png", static_cast<int>(0.25 * screenH));
 }
 
-// "scales.txt" into the scale list and the "semitones" button, then "chords.txt" (settings).
-void ofApp::readScalesAndChords() {}
+// "scales.txt", then "chords.txt"; the scale list and the "semitones" button
+// belong to the parameters page.
+void ofApp::readScalesAndChords() {
+  ConfigMessages m;
+  loadScales(folders_.resource, &scales_, &m);
+  loadChords(folders_.resource, &chordSets_, &m);
+  m.print(std::cout);
+}
 
-// "sounds.xml" or "sounds.txt" (sound).
-void ofApp::loadInstrumentCatalog() {}
+void ofApp::loadInstrumentCatalog() { sound_.loadCatalog(); }
 
 // "Options" with the current instrument's icon; semitone-circle geometry (ui, instrument).
 void ofApp::createOptionsButton() {}
@@ -105,45 +130,61 @@ void ofApp::setPlaybackDefaults() {}
 void ofApp::openCatalogFolder() {}
 
 void ofApp::chooseGazeSourceAndFrameRate() {
-  // `mouseIsGazeSource`, `gazePoint` at the mouse point and the dispersion factor come with the gaze sources.
+  gaze_.resetSources();
   ctx_.pacer.setFrameRate(30.0);
 }
 
-// Defaults, "ASIO;ON/OFF" and the MIDI controller group, then "settings.txt" (settings, ui).
-void ofApp::readSettingsFile() {}
+// The "ASIO;ON/OFF" button and the controller group belong to the advanced
+// page; the ASIO start flag is used directly when the stream opens.
+void ofApp::readSettingsFile() {
+  ConfigMessages m;
+  loadTextSettings(folders_.resource, &text_, &m);
+  m.print(std::cout);
+  gaze_.applySettings(text_, parameters_.record);
+  play_.applyParameters(parameters_.record, text_);
+}
 
-// The background colour of "settings.txt" (default black) once the settings reader exists.
-void ofApp::applyBackgroundColour() {}
+void ofApp::applyBackgroundColour() { background_ = text_.backgroundColor; }
 
 // Every button, stepper and group of the screens and pages, the note ring and the
 // instrument grid; full screen to the "Fullscreen" button's initial state (ui, instrument).
-void ofApp::createControls() {}
+void ofApp::createControls() {
+  play_.createNoteButtons(ui_, &dwellTimeUs_, &aliveTimeUs_, text_.buttonSelected);
+  if (text_.fullscreenAtStart()) ctx_.window.setFullscreen(true);
+}
 
-// Free-play layout and semitone positions (instrument).
-void ofApp::resetInstrumentToFreePlay() {}
+// Free play starts on the first scale, in the user instrument's octave.
+void ofApp::resetInstrumentToFreePlay() {
+  const InstrumentEntry& e = sound_.userEntry();
+  play_.resetFreePlay(scales_.empty() ? builtInMajorScale() : scales_.front(), e.octave, e.lowerNote,
+                      e.higherNote, parameters_.record);
+}
 
-// Per-instrument buffers and reverb taps (sound).
-void ofApp::allocateInstrumentBuffers() {}
+// The engine holds its buffers and reverb; here its switches and the slots.
+void ofApp::allocateInstrumentBuffers() {
+  AudioEngine& e = sound_.engine();
+  e.setReverb(parameters_.record.reverb);
+  e.setInterfaceSounds(parameters_.record.interfaceSound);
+  e.setMidiOutMode(ctx_.flags.midi);
+  sound_.bindSlots(play_.noteOutput());
+}
 
-// Channels, rate, buffer size, driver interface; accompaniment time-stretching (sound).
+// 48,000 Hz stereo, 4 buffers, 512 frames: AudioOutput keeps these.
 void ofApp::fillSoundStreamSettings() {}
 
-// The audio device menu, which opens the sound stream (sound).
-void ofApp::openAudioDeviceMenu() {}
+void ofApp::openAudioDeviceMenu() { sound_.openOutput(ctx_.flags.asio, 512); }
 
-// Velocity range from the velocity sensitivity (ui).
+// Note selection derives the range from the sensitivity on every note.
 void ofApp::setVelocityRange() {}
 
-// List the ports, open the matching input and output ports, fill the port menu (midi).
-void ofApp::connectMidiPorts() {}
+void ofApp::connectMidiPorts() { play_.connectMidi(ctx_.flags.midi); }
 
 void ofApp::setCircleResolution() { g_.setCircleResolution(60); }
 
-// The 50-entry gaze history ring (gaze filter).
+// The gaze filter owns its 50-entry history ring.
 void ofApp::createGazeHistory() {}
 
-// IntelliGaze first, else EyeX; the calibration button's label (gaze).
-void ofApp::connectEyeTracker() {}
+void ofApp::connectEyeTracker() { calibrationLabel_ = gaze_.connectTracker(); }
 
 // "Smooth key;Velocity", note state reset, reference note from the instrument's octave (ui, instrument).
 void ofApp::createSmoothVelocityButton() {}
@@ -152,32 +193,38 @@ void ofApp::startBackgroundThread() {
   MyThread::Hooks hooks;
   hooks.initialLoad = [this] { loadInitialInstruments(); };
   hooks.onReady = [this] { state_.running.store(true); };
-  // pollGaze, pollOsc and clockPass are plugged in by the gaze, remote and song subsystems.
+  hooks.pollGaze = [this] { gaze_.pollGaze(); };
+  // pollOsc and clockPass are plugged in by the remote and song subsystems.
+  gaze_.setCallbacks([this] { return state_.running.load(); },
+                     [this] { play_.selectNotes(gaze_.gazePoint()); });
   myThread_.setHooks(std::move(hooks));
   myThread_.startThread();
 }
 
-// Interface sounds from "/Instruments/interfaceSounds.sfz", the current and guide instruments (sound).
-void ofApp::loadInitialInstruments() {}
+// "Audio Guide" starts off; it belongs to the options page.
+void ofApp::loadInitialInstruments() {
+  const int userStepper = sound_.initialLoad(false, ctx_.flags.midi);
+  if (userStepper >= 0) play_.routing().userStepper.store(userStepper);
+}
 
 // ---- exit steps ----
 
-// "Reverb" off, so it is always stored off (settings).
-void ofApp::switchReverbOff() {}
+void ofApp::switchReverbOff() { parameters_.record.reverb = false; }
 
-// Write "SorvaneSettings.dat" to the user folder (settings).
-void ofApp::savePersistedParameters() {}
+void ofApp::savePersistedParameters() {
+  saveParametersAtExit(parameters_, folders_.user + kSettingsFileName, std::cout);
+}
 
-// Note-off for all notes when "MIDI OUT" is on (midi).
-void ofApp::silenceMidiOut() {}
+void ofApp::silenceMidiOut() { play_.silence(); }
 
-// Close the output and input ports and drop the listener (midi).
-void ofApp::closeMidiPorts() {}
+void ofApp::closeMidiPorts() { play_.closePorts(); }
 
-// IntelliGaze or the EyeX connection, whichever is in use (gaze).
-void ofApp::shutDownEyeTracker() {}
+void ofApp::shutDownEyeTracker() { gaze_.shutdownTracker(); }
 
 void ofApp::stopBackgroundThread() { myThread_.stopAndJoin(); }
+
+// After MyThread: nothing loads into the engine any more.
+void ofApp::closeAudio() { sound_.close(); }
 
 // ---- per frame ----
 
@@ -191,16 +238,66 @@ void ofApp::update() {
     // The "Fullscreen" button's state is re-applied here once the controls exist.
     state_.reapplyFullscreen = false;
   }
+  if (int fps = gaze_.takeFrameRateRequest()) ctx_.pacer.setFrameRate(fps);
+  refreshUiContext();
+  gaze_.publishFrame(ui_.windowWidth, ui_.windowHeight, static_cast<float>(ctx_.pacer.frameRate()),
+                     state_.running.load(), state_.helpView);
   if (!state_.running.load()) return;
   if (state_.helpView) return;
-  // Button logic of the open page and the per-frame expression output go here.
+  play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
+  // No song is wired yet: a "Stop/Play" request from the MIDI input is dropped.
+  play_.playRequest().store(false);
+}
+
+void ofApp::refreshUiContext() {
+  ui_.windowWidth = ctx_.window.width();
+  ui_.windowHeight = ctx_.window.height();
+  const GazePoint p = gaze_.gazePoint();
+  ui_.gazePoint = {p.x, p.y};
+  ui_.mouseIsGazeSource = gaze_.input().mouseIsGazeSource();
+  ui_.lastGazeSampleTime = static_cast<int64_t>(gaze_.input().lastGazeSampleTime());
+  ui_.mouseClicked = state_.mouseClicked;
+  ui_.clickWithMouse = parameters_.record.clickWithMouse;
+  ui_.interfaceSoundOn = parameters_.record.interfaceSound;
 }
 
 void ofApp::draw() {
   ctx_.graphics.beginFrame(ctx_.window.width(), ctx_.window.height());
   g_.clear(background_);
-  if (!state_.helpView) drawStartPicture();
-  // Instrument, guidance, controls and status texts go here.
+  if (!state_.running.load()) {
+    drawStartPicture();
+    drawLoadingBar();
+    return;
+  }
+  if (state_.helpView) return;
+  fillViewState();
+  play_.draw(g_, ui_, view_);
+  play_.drawOverlays(g_, view_);
+  gaze_.input().checkGazePresence(g_);
+  play_.drawInactiveMessage(g_, view_);
+}
+
+void ofApp::fillViewState() {
+  for (int i = 0; i < 12; ++i) view_.colours.pitch[i] = text_.noteColors[static_cast<size_t>(i)];
+  view_.colours.background = background_;
+  view_.oldColor = text_.oldColor == 1;
+  view_.hideNotUsedNotes = text_.hideNotUsedNotes == 1;
+  const int notation = parameters_.record.notation;
+  view_.notation = notation >= 0 && notation <= 2 ? static_cast<Notation>(notation) : Notation::DoReMi;
+  view_.distanceToVolume = parameters_.record.distanceControlsVolume;
+  const GazePoint p = gaze_.gazePoint();
+  view_.gaze = {p.x, p.y};
+  view_.modes.forceMouse = gaze_.input().forceMouse();
+  view_.modes.clickWithMouse = parameters_.record.clickWithMouse;
+  view_.showGazeCircle = text_.gazeCircleOnStart == 1 || view_.modes.forceMouse;
+  view_.logo = logo_;
+  view_.buttonColour = text_.buttonSelected;
+  view_.diagnostics.frameRate = static_cast<float>(ctx_.pacer.frameRate());
+  view_.diagnostics.gazeFrameRate = gaze_.input().gazeFrameRate();
+  view_.diagnostics.dispersionFactor = gaze_.input().dispersionFactor();
+  view_.diagnostics.masterVolume = sound_.engine().masterGain();
+  view_.diagnostics.bufferSize = sound_.output().bufferSize();
+  view_.diagnostics.sampleRate = AudioEngine::kSampleRate;
 }
 
 void ofApp::afterDraw() {
@@ -222,6 +319,18 @@ void ofApp::drawStartPicture() {
   }
 }
 
+// Under the start picture until MyThread has loaded the instruments.
+void ofApp::drawLoadingBar() {
+  const float w = static_cast<float>(g_.width()), h = static_cast<float>(g_.height());
+  const float barW = 0.4f * w, barH = 0.012f * h, x = (w - barW) / 2, y = 0.95f * h;
+  const float done = static_cast<float>(sound_.loadProgress());
+  g_.setColor(Color(80, 80, 80));
+  g_.setFill(true);
+  g_.rect(x, y, barW, barH);
+  g_.setColor(text_.buttonSelected);
+  g_.rect(x, y, barW * done, barH);
+}
+
 void ofApp::writeScreenshot() {
   std::string error;
   if (ctx_.graphics.readFrame().savePng(ctx_.screenshotPath, &error)) {
@@ -241,17 +350,20 @@ void ofApp::tellTerminal(const std::string& line) const {
 // ---- input ----
 
 void ofApp::keyPressed(int key, bool alt) {
-  // The full shortcut table arrives with its own issue; these two need nothing else.
+  // The full shortcut table arrives with its own issue; these need nothing else.
   if (!alt) return;
   if (key == 'f') ctx_.window.setFullscreen(!ctx_.window.isFullscreen());
   if (key == 'h') state_.helpView = !state_.helpView;
+  if (key == 'm') gaze_.input().toggleForceMouse();
 }
 
 // Permanent-Alt gesture on 'a' (keyboard shortcuts).
 void ofApp::keyReleased(int /*key*/, bool /*alt*/) {}
 
-// The mouse as gaze source (gaze).
-void ofApp::mouseMoved(int /*x*/, int /*y*/) {}
+void ofApp::mouseMoved(int x, int y) {
+  ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
+  gaze_.input().mouseMoved(static_cast<float>(x), static_cast<float>(y));
+}
 
 void ofApp::mousePressed(int /*x*/, int /*y*/, int button, bool /*alt*/) { state_.mousePressed(button); }
 
@@ -259,7 +371,7 @@ void ofApp::windowResized(int w, int h) {
   if (!resizeReloadsFonts(w, h)) return;  // minimised: keep the old fonts
   std::string error;
   if (!ctx_.graphics.loadFonts(fontPath(), h, &error)) std::printf("Font: %s\n", error.c_str());
-  // The IntelliGaze status window is placed again here when that tracker is in use (gaze).
+  gaze_.input().windowResized();
 }
 
 void ofApp::quit() { ctx_.window.requestClose(); }

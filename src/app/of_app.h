@@ -3,14 +3,21 @@
 // fixed order, routes the window's callbacks to them and tears everything
 // down in the fixed exit order in its destructor. Behaviour lives in the
 // subsystems; each setup step is one small named function, and the steps
-// whose subsystems arrive later are empty for now.
+// that belong to pages not built yet say so in one line. The wiring that is
+// more than a few lines lives in AppSound, AppPlay and AppGaze.
 //
 // Threads: every method runs on the main thread, except what MyThread calls
 // through its hooks (the initial load and onReady, on MyThread).
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/app_gaze.h"
+#include "app/app_play.h"
+#include "app/app_sound.h"
+#include "instrument/instrument_view.h"
 #include "platform/app_state.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -19,7 +26,13 @@
 #include "platform/graphics.h"
 #include "platform/gui/gl_graphics.h"
 #include "platform/gui/window.h"
+#include "platform/devices/rtaudio_device.h"
 #include "platform/single_instance.h"
+#include "settings/chords_file.h"
+#include "settings/key_layout.h"
+#include "settings/persisted_parameters.h"
+#include "settings/text_settings.h"
+#include "ui/ui_context.h"
 #include "songs/my_thread.h"
 
 namespace sorvane {
@@ -111,7 +124,12 @@ class ofApp : public WindowListener {
   void shutDownEyeTracker();
   void stopBackgroundThread();
 
+  void closeAudio();
+
+  void refreshUiContext();
+  void fillViewState();
   void drawStartPicture();
+  void drawLoadingBar();
   void writeScreenshot();
   void tellTerminal(const std::string& line) const;
   std::string fontPath() const { return folders_.resource + "times.ttf"; }
@@ -123,11 +141,25 @@ class ofApp : public WindowListener {
   Folders folders_;
   AppState state_;
   Color background_{0, 0, 0};
+  PersistedParameters parameters_;
+  TextSettings text_;
+  std::vector<KeyLayout> scales_;
+  std::vector<ChordSet> chordSets_;
+  uint32_t dwellTimeUs_ = 1000000;  // shared by every dwell button
+  uint32_t aliveTimeUs_ = 1500000;
+  UiContext ui_;
+  InstrumentViewState view_;
+  std::string calibrationLabel_ = "Calibrate";
   ImageHandle startPicture_;
   ImageHandle logo_;
   int64_t startMillis_ = 0;
   int framesDrawn_ = 0;
   bool screenshotWritten_ = false;
+  // Subsystems. The device outlives the engine that renders into it.
+  RtAudioDevice audioDevice_;
+  AppSound sound_;
+  AppPlay play_;
+  AppGaze gaze_;
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.
   MyThread myThread_;

@@ -123,6 +123,7 @@ const std::vector<Key>& keys() {
       {"midicc_noteName", false, readController},
       {"playWithRobot", false, intField(&TextSettings::playWithRobot)},
       {"hideNotUsedNotes", false, intField(&TextSettings::hideNotUsedNotes)},
+      {"supportContact", true, textField(&TextSettings::supportContact)},
   };
   return table;
 }

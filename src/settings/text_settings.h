@@ -37,6 +37,8 @@ struct TextSettings {
   int midiccNoteName = 1;                // controller carrying the vibrato value
   int playWithRobot = 0;
   int hideNotUsedNotes = 0;
+  // Where the no-gaze warning sends the player; the rest of the line.
+  std::string supportContact = "see the Help section of the README";
 
   float dispersionFactor() const { return static_cast<float>(mouseResponsiveness / 100.0); }
   bool fullscreenAtStart() const { return startInFullscreen != 0 && startInFullscreen != 2; }

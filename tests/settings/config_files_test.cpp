@@ -172,7 +172,8 @@ TEST(TextSettingsTest, ReadsEveryKindOfValue) {
                     "midicc_distance 7 10\n"
                     "midicc_noteName 11\n"
                     "filterOutAfterBlink 200\n"
-                    "hideNotUsedNotes 1",
+                    "hideNotUsedNotes 1\n"
+                    "supportContact help@example.org",
                     "t.txt", &s, &m);
   EXPECT_TRUE(m.lines.empty());
   EXPECT_EQ(s.buttonNormal, Color(1, 2, 3));
@@ -193,6 +194,7 @@ TEST(TextSettingsTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(s.filterOutAfterBlink, 200);
   EXPECT_EQ(s.hideNotUsedNotes, 1);
   EXPECT_EQ(s.gazeWarning, 1);
+  EXPECT_EQ(s.supportContact, " help@example.org");
 }
 
 TEST(TextSettingsTest, BadValuesKeepDefaultsAndReadingGoesOn) {

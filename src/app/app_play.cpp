@@ -1,0 +1,118 @@
+#include "app/app_play.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace sorvane {
+namespace {
+
+void logLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+}  // namespace
+
+AppPlay::AppPlay(Clock& clock)
+    : output_(clock, routing_),
+      selector_(clock, layout_, output_),
+      noteButtons_(layout_, selector_),
+      view_(layout_, selector_),
+      midiOut_(logLine),
+      midiIn_(logLine) {}
+
+void AppPlay::applyParameters(const ParameterRecord& r, const TextSettings& text) {
+  auto hold = selector_.lock();
+  LayoutParams& p = layout_.params;
+  p.outerFactor = r.outerRadiusFactor;
+  p.innerFactor = r.innerRadiusFactor;
+  p.semitonesRadius = static_cast<int>(std::lround(r.semitonesRadiusFactor * 10.0f));
+  p.keyCount = r.numberOfKeys;
+  p.firstNote = r.firstNote;
+  p.transpose = r.transpose;
+  p.semitonesOn = r.semitonesShown;
+  p.centreFactor = 0.11f;
+  p.innerRelease = text.innerRelease;
+  layout_.setRotated(r.circleRotated);
+
+  SelectionOptions& o = selector_.options;
+  o.replay = r.replaySameNote;
+  o.distanceToVolume = r.distanceControlsVolume;
+  o.smoothVelocity = r.smoothKeyVelocity;
+  o.third = r.addThird;
+  o.fifth = r.addFifth;
+  o.seventh = r.addSeventh;
+  o.dwellNotes = r.dwellTimeForNotes;
+  o.sensitivity = r.velocitySensitivity;
+  routing_.vibratoController.store(text.midiccNoteName);
+  hideNotUsedNotes_ = text.hideNotUsedNotes == 1;
+}
+
+void AppPlay::createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,
+                                Color colour) {
+  layout_.computeGeometry(ui.windowWidth, ui.windowHeight);
+  noteButtons_.rebuild(ui, dwellTime, aliveTime, colour);
+}
+
+void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lowNote, int highNote,
+                            const ParameterRecord& r) {
+  auto hold = selector_.lock();
+  layout_.resetFreePlay(scale.offsets, instrumentOctave, r.numberOfKeys, r.firstNote);
+  layout_.updateSemitoneMarks(scale.semitonesAllowed);
+  routing_.userLow.store(lowNote);
+  routing_.userHigh.store(highNote);
+  routing_.playFree.store(true);
+  int lo = 60, hi = 60;
+  if (layout_.keySpan(layout_.keyCount(), &lo, &hi)) {
+    routing_.guideLayoutLow.store(lo);
+    routing_.guideLayoutHigh.store(hi);
+  }
+}
+
+void AppPlay::connectMidi(bool midiOut) {
+  output_.setMidiOutput(&midiOut_);
+  routing_.midiOut.store(midiOut);
+  if (!midiOut_.enabled() && !midiIn_.enabled()) return;  // the ports logged why
+  portMenu_ = connectMidiOutput(midiOut_, logLine);
+  connectMidiInput(
+      midiIn_, [this](const std::vector<uint8_t>& m) { handleMidiInput(m, playRequest_, logLine); }, logLine);
+}
+
+NoteButtonConditions AppPlay::conditions() const {
+  NoteButtonConditions c;
+  c.hideNotUsedNotes = hideNotUsedNotes_;
+  c.replay = selector_.options.replay;
+  return c;
+}
+
+void AppPlay::update(UiContext& ui, int width, int height) {
+  {
+    auto hold = selector_.lock();
+    layout_.computeGeometry(width, height);
+  }
+  selector_.updateExpression();
+  noteButtons_.place(ui);
+  if (selector_.options.dwellNotes) noteButtons_.update(ui, conditions());
+}
+
+void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s) {
+  const NoteButtonConditions c = conditions();
+  const bool dwell = selector_.options.dwellNotes;
+  KeyboardHooks hooks;
+  if (dwell) {
+    hooks.semitoneButtons = [&] { noteButtons_.drawSemitoneButtons(g, ui, c); };
+    hooks.noteButtons = [&] { noteButtons_.drawNoteButtons(g, ui, c); };
+    hooks.centreButton = [&] { noteButtons_.drawCentreButton(g, ui, c); };
+  }
+  view_.drawBackground(g, s);
+  view_.drawKeyboard(g, s, hooks);
+}
+
+void AppPlay::silence() {
+  if (routing_.midiOut.load()) output_.allNotesOff();
+}
+
+void AppPlay::closePorts() {
+  midiOut_.closePort();
+  midiIn_.closePort();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,85 @@
+#pragma once
+// AppPlay: free playing. Owns the keyboard (NoteLayout), the note state
+// machine (NoteSelector), the note entry points (NoteOutput with its routing),
+// the note dwell buttons, the instrument drawing and the MIDI ports.
+//
+// Threads: setup, update, draw and exit are [main]. selectNotes() runs on
+// [main] (mouse) and [MyThread] (tracker samples); the selector's mutex lets
+// one call run at a time. The MIDI input callback runs on RtMidi's thread
+// and only raises playRequest.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "gaze/gaze_point.h"
+#include "instrument/instrument_view.h"
+#include "instrument/note_dwell_buttons.h"
+#include "instrument/note_layout.h"
+#include "instrument/note_selection.h"
+#include "midi/midi_port_setup.h"
+#include "midi/note_output.h"
+#include "platform/clock.h"
+#include "platform/devices/rtmidi_ports.h"
+#include "settings/chords_file.h"
+#include "settings/key_layout.h"
+#include "settings/persisted_parameters.h"
+#include "settings/text_settings.h"
+#include "ui/ui_context.h"
+
+namespace sorvane {
+
+class AppPlay {
+ public:
+  explicit AppPlay(Clock& clock);
+
+  // Step 5 and 28: the keyboard and note-selection options from the persisted
+  // parameters and "settings.txt".
+  void applyParameters(const ParameterRecord& record, const TextSettings& text);
+  // Step 18: the note dwell buttons.
+  void createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,
+                         Color colour);
+  // Step 19: free play on `scale` (expanded offsets) in the instrument's
+  // octave and range.
+  void resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lowNote, int highNote,
+                     const ParameterRecord& record);
+  // Step 24: the output ("MIDI OUT" on when `midiOut`) and input ports.
+  void connectMidi(bool midiOut);
+
+  // Runs note selection on a gaze point.  [main, MyThread]
+  void selectNotes(const GazePoint& p) { selector_.selectNotes(p); }
+
+  // Per frame.  [main]
+  void update(UiContext& ui, int width, int height);
+  void draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s);
+  void drawOverlays(Graphics& g, const InstrumentViewState& s) { view_.drawOverlays(g, s); }
+  void drawInactiveMessage(Graphics& g, const InstrumentViewState& s) { view_.drawInactiveMessage(g, s); }
+
+  // Exit steps 3 and 4.
+  void silence();
+  void closePorts();
+
+  NoteOutput& noteOutput() { return output_; }
+  NoteRouting& routing() { return routing_; }
+  NoteLayout& layout() { return layout_; }
+  NoteSelector& selector() { return selector_; }
+  // Raised by controller 112 on the MIDI input.  [any]
+  std::atomic<bool>& playRequest() { return playRequest_; }
+
+ private:
+  NoteButtonConditions conditions() const;
+
+  NoteRouting routing_;
+  NoteOutput output_;
+  NoteLayout layout_;
+  NoteSelector selector_;
+  NoteDwellButtons noteButtons_;
+  InstrumentView view_;
+  RtMidiOutputPorts midiOut_;
+  RtMidiInputPorts midiIn_;
+  MidiPortMenu portMenu_;
+  std::atomic<bool> playRequest_{false};
+  bool hideNotUsedNotes_ = false;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,62 @@
+#include "app/app_sound.h"
+
+#include <cstdio>
+
+namespace sorvane {
+namespace {
+
+void logLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+}  // namespace
+
+AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir)
+    : resourceDir_(std::move(resourceDir)),
+      engine_(clock),
+      output_(device, engine_, logLine),
+      // MyThread prints the start-up line itself once the load is over.
+      loader_(engine_, resourceDir_,
+              [](const std::string& line) {
+                if (line != "Thread Setup Complete") logLine(line);
+              }),
+      interfaceSounds_(engine_),
+      mainSlot_(engine_, AudioEngine::kMainSlot),
+      guideSlot_(engine_, AudioEngine::kGuideSlot) {
+  for (int i = 0; i < AudioEngine::kTracks; ++i)
+    trackSlots_.push_back(std::make_unique<EngineSlot>(engine_, AudioEngine::trackSlot(i)));
+}
+
+AppSound::~AppSound() { close(); }
+
+void AppSound::loadCatalog() {
+  catalog_.load(resourceDir_, logLine);
+  engine_.clearTrackUsed();
+  userIndex_ = 0;
+  guideIndex_ = InstrumentCatalog::kInitialGuideIndex;
+}
+
+const InstrumentEntry& AppSound::userEntry() const {
+  const InstrumentEntry* e = catalog_.entry(userIndex_);
+  return e ? *e : fallbackEntry_;
+}
+
+void AppSound::openOutput(bool asio, int bufferSize) {
+  output_.setAsio(asio);
+  output_.setBufferSize(bufferSize);
+  output_.rebuildDeviceMenuAndStart();
+}
+
+int AppSound::initialLoad(bool audioGuide, bool midiOutMode) {
+  return loader_.initialLoad(catalog_, userIndex_, audioGuide, guideIndex_, midiOutMode);
+}
+
+void AppSound::close() { output_.stop(); }
+
+void AppSound::bindSlots(NoteOutput& output) {
+  output.setMainSynth(&mainSlot_);
+  output.setGuideSynth(&guideSlot_);
+  std::vector<SynthTarget*> tracks;
+  for (auto& t : trackSlots_) tracks.push_back(t.get());
+  output.setTrackSynths(std::move(tracks));
+}
+
+}  // namespace sorvane

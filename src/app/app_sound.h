@@ -1,0 +1,98 @@
+#pragma once
+// AppSound: the application's sound side in one place. Owns the mixer
+// (AudioEngine), the real output device and its menu, the instrument catalog,
+// the instrument loader, the dwell buttons' click sounds and the adapters
+// through which note output reaches the synthesizer slots.
+//
+// Threads: construction, loadCatalog, openOutput and close are [main] setup
+// and exit steps; initialLoad runs on MyThread before the application is
+// marked running; progress() is [any]; the slot adapters are called from
+// [main] and [MyThread] (they read the engine's atomic slots on every call,
+// so a synthesizer replaced later is picked up).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/note_output.h"
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "sound/audio_engine.h"
+#include "sound/audio_output.h"
+#include "sound/instrument_catalog.h"
+#include "sound/instrument_loader.h"
+#include "sound/interface_sounds.h"
+
+namespace sorvane {
+
+// One engine slot as note output sees it.
+class EngineSlot final : public SynthTarget {
+ public:
+  EngineSlot(AudioEngine& engine, int slot) : engine_(engine), slot_(slot) {}
+  void noteOn(int channel, int note, float velocity) override {
+    if (Synthesizer* s = engine_.synth(slot_)) s->noteOn(channel, note, velocity);
+  }
+  void noteOff(int channel, int note, bool allowTailOff) override {
+    if (Synthesizer* s = engine_.synth(slot_)) s->noteOff(channel, note, allowTailOff);
+  }
+  void allNotesOff(int channel, bool allowTailOff) override {
+    if (Synthesizer* s = engine_.synth(slot_)) s->allNotesOff(channel, allowTailOff);
+  }
+  void controller(int channel, int number, int value) override {
+    if (Synthesizer* s = engine_.synth(slot_)) s->controller(channel, number, value);
+  }
+
+ private:
+  AudioEngine& engine_;
+  int slot_;
+};
+
+class AppSound {
+ public:
+  // `device` is the output back-end (RtAudio in the program, a fake in
+  // tests); it must outlive this object.
+  AppSound(Clock& clock, AudioDevice& device, std::string resourceDir);
+  ~AppSound();
+  AppSound(const AppSound&) = delete;
+  AppSound& operator=(const AppSound&) = delete;
+
+  // "sounds.xml" / "sounds.txt" of the resource folder.  [main]
+  void loadCatalog();
+  // Fills the stream settings and opens the device menu's default device;
+  // "ASIO" is JACK here. Without a device the program runs silent after one
+  // log line.  [main]
+  void openOutput(bool asio, int bufferSize);
+  // Interface sounds, the user's instrument and, with the guide on, the guide
+  // instrument; returns the User stepper value.  [MyThread]
+  int initialLoad(bool audioGuide, bool midiOutMode);
+  // Stops the stream.  [main]
+  void close();
+
+  // Binds the main, guide and track slots to note output.  [main]
+  void bindSlots(NoteOutput& output);
+
+  double loadProgress() const { return loader_.progress(); }  // [any]
+  int userIndex() const { return userIndex_; }
+  int guideIndex() const { return guideIndex_; }
+  const InstrumentEntry& userEntry() const;
+
+  AudioEngine& engine() { return engine_; }
+  AudioOutput& output() { return output_; }
+  const InstrumentCatalog& catalog() const { return catalog_; }
+  InterfaceSounds& interfaceSounds() { return interfaceSounds_; }
+
+ private:
+  std::string resourceDir_;
+  AudioEngine engine_;
+  AudioOutput output_;
+  InstrumentCatalog catalog_;
+  InstrumentLoader loader_;
+  InterfaceSounds interfaceSounds_;
+  EngineSlot mainSlot_, guideSlot_;
+  std::vector<std::unique_ptr<EngineSlot>> trackSlots_;
+  int userIndex_ = 0;
+  int guideIndex_ = InstrumentCatalog::kInitialGuideIndex;
+  InstrumentEntry fallbackEntry_ = defaultInstrumentEntry();
+};
+
+}  // namespace sorvane

@@ -1,0 +1,211 @@
+// Free playing end to end: the real program on the test display, the real X
+// pointer moved over a key with xdotool, the sound recorded from a private
+// JACK server, the parameters carried from one run to the next.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_process.h"
+#include "settings/persisted_parameters.h"
+
+namespace sorvane {
+namespace {
+
+// A JACK server of our own, under a name no other test uses.
+class PrivateJack {
+ public:
+  explicit PrivateJack(const std::string& name) : name_(name) {
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    pid_ = spawnTool({"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
+    ready_ = pid_ > 0 && runTool({"jack_wait", "-w", "-t", "10"}) == 0;
+  }
+  ~PrivateJack() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return ready_; }
+  std::vector<std::string> env() const {
+    return {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_AUDIO_RESERVATION=1"};
+  }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// Largest absolute 16-bit sample of a jack_rec file (44-byte header).
+int peakOf(const fs::path& wav) {
+  const std::string bytes = slurp(wav);
+  int peak = 0;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    peak = std::max(peak, std::abs(static_cast<int>(v)));
+  }
+  return peak;
+}
+
+class FreePlayTest : public AppTest {
+ protected:
+  // The id of our window, polled until it is mapped.
+  std::string windowId() {
+    for (int i = 0; i < 200; ++i) {
+      std::string id = capture("xdotool search --name '^Sorvane$' 2>/dev/null | head -n 1");
+      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+      if (!id.empty()) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+  void windowSize(const std::string& id, int* w, int* h) {
+    const std::string g = capture("xdotool getwindowgeometry --shell " + id);
+    auto field = [&](const std::string& key) {
+      const size_t at = g.find(key + "=");
+      return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + key.size() + 1);
+    };
+    *w = field("WIDTH");
+    *h = field("HEIGHT");
+  }
+  void moveTo(const std::string& id, float x, float y) {
+    runTool({"xdotool", "mousemove", "--window", id, std::to_string(static_cast<int>(x)),
+             std::to_string(static_cast<int>(y))});
+  }
+  // A point of key `k` (1-based) of the default 12-key ring: `fraction` of
+  // the way through the key, halfway between the inner and outer radius.
+  static void keyPoint(int w, int h, int k, float fraction, float* x, float* y) {
+    const float keyAngle = 2 * static_cast<float>(M_PI) / 12;
+    const float phi = (static_cast<float>(k - 1) + fraction) * keyAngle;
+    const float r = h / 2.0f * (0.6f + 1.1f) / 2;
+    *x = w / 2.0f - std::cos(phi) * r;
+    *y = h / 2.0f + std::sin(phi) * r;
+  }
+};
+
+TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
+  if (!haveDisplay() || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_rec"))
+    GTEST_SKIP() << "needs a display, jackd, jack_rec and xdotool";
+  PrivateJack jack("sorvane_app_" + std::to_string(getpid()));
+  ASSERT_TRUE(jack.ready()) << "JACK server did not start";
+  pid_t app = start({"-ASIO_ON"}, true, jack.env());
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  int w = 0, h = 0;
+  windowSize(id, &w, &h);
+  ASSERT_GT(w * h, 0);
+
+  // The audio client's name depends on who registered first (the MIDI ports
+  // take "Sorvane" too), so its two output ports are looked up.
+  std::vector<std::string> ports;
+  std::istringstream lsp(capture("jack_lsp"));
+  for (std::string line; std::getline(lsp, line);)
+    if (line.rfind("Sorvane", 0) == 0 && line.find(":outport ") != std::string::npos) ports.push_back(line);
+  ASSERT_EQ(ports.size(), 2u) << capture("jack_lsp");
+  auto record = [&](const std::string& name) {
+    const fs::path wav = home_ / name;
+    std::vector<std::string> args = {"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16"};
+    args.insert(args.end(), ports.begin(), ports.end());
+    EXPECT_EQ(runTool(args), 0);
+    return peakOf(wav);
+  };
+  moveTo(id, 3, 3);  // outside the ring: nothing sounds
+  const int quiet = record("quiet.wav");
+  float x = 0, y = 0;
+  keyPoint(w, h, 1, 0.5f, &x, &y);
+  moveTo(id, x, y);
+  moveTo(id, x + 2, y + 2);
+  const int played = record("played.wav");
+  EXPECT_LT(quiet, 30) << "silence before any key is looked at";
+  EXPECT_GT(played, 600) << "the key's note reaches the output";
+  EXPECT_EQ(slurp(user() / "logFile.txt").find("No audio output device"), std::string::npos);
+
+  kill(app, SIGTERM);
+  EXPECT_EQ(waitExit(app), 0) << err();
+}
+
+TEST_F(FreePlayTest, TheKeyUnderThePointerIsDrawnInset) {
+  if (!haveDisplay() || !haveCommand("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::string shot = (home_ / "key.png").string();
+  pid_t app = start({"--screenshot", shot, "--frames", "300"});
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  int w = 0, h = 0;
+  windowSize(id, &w, &h);
+  float x = 0, y = 0;
+  keyPoint(w, h, 1, 0.5f, &x, &y);
+  moveTo(id, x, y);
+  ASSERT_EQ(waitExit(app, 60), 0) << err();
+
+  Image img;
+  ASSERT_TRUE(img.load(shot));
+  ASSERT_EQ(img.width(), w);
+  auto lit = [&](int k, float fraction) {
+    float px = 0, py = 0;
+    keyPoint(w, h, k, fraction, &px, &py);
+    const uint8_t* p = img.pixel(static_cast<int>(px), static_cast<int>(py));
+    return p[0] + p[1] + p[2] > 60;
+  };
+  // Near its far edge the played key has drawn back to the background;
+  // the key next to it still fills that place.
+  EXPECT_FALSE(lit(1, 0.97f));
+  EXPECT_TRUE(lit(2, 0.97f));
+  EXPECT_TRUE(lit(1, 0.5f));
+}
+
+TEST_F(FreePlayTest, ParametersWrittenAtExitComeBackUnchanged) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display";
+  fs::create_directories(user());
+  PersistedParameters written;
+  written.lockedButtons = {"Quit", "Options"};
+  ParameterRecord& r = written.record;
+  r.numberOfKeys = 9;
+  r.dwellTime = 7;
+  r.buttonAliveTime = 22;
+  r.transpose = 3;
+  r.innerRadiusFactor = 0.5f;
+  r.clickWithMouse = true;
+  r.notation = 2;
+  r.gazeResponsiveness = 4;
+  r.reverb = true;  // never stored on
+  std::ostringstream log;
+  ASSERT_TRUE(written.exportFile((user() / kSettingsFileName).string(), log)) << log.str();
+
+  for (int run_ = 0; run_ < 2; ++run_) {
+    ASSERT_EQ(run({"--screenshot", (home_ / "s.png").string(), "--frames", "5"}), 0) << err();
+    PersistedParameters read;
+    ASSERT_TRUE(read.importFile((user() / kSettingsFileName).string(), log)) << log.str();
+    PersistedParameters expected = written;
+    expected.record.reverb = false;
+    EXPECT_EQ(read.encode(), expected.encode()) << "run " << run_;
+    EXPECT_EQ(read.lockedButtons, expected.lockedButtons);
+  }
+}
+
+TEST_F(FreePlayTest, WithoutAnAudioDeviceTheProgramRunsSilent) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display";
+  // JACK asked for, but no server by that name: the default interface is
+  // tried next, and on a machine without sound devices the program runs mute.
+  const std::string shot = (home_ / "mute.png").string();
+  pid_t app = start({"--screenshot", shot, "--frames", "60"}, true,
+                    {"JACK_DEFAULT_SERVER=sorvane_nobody_" + std::to_string(getpid()), "PULSE_SERVER=/nonexistent"});
+  ASSERT_EQ(waitExit(app, 60), 0) << err();
+  const std::string log = slurp(user() / "logFile.txt");
+  EXPECT_NE(log.find("Thread Setup Complete\n"), std::string::npos) << log;
+  if (!fs::exists("/dev/snd")) {
+    const size_t first = log.find("No audio output device found");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio output device found", first + 1), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
