@@ -7,6 +7,13 @@ namespace sorvane {
 
 namespace {
 constexpr int32_t kForever = 2147483647;
+
+// Truncates a sample count, kept within the 32-bit range so that absurd
+// velocity-tracking times from an instrument file cannot overflow.
+int32_t samples(double n) {
+  if (!(n > 0.0)) return 0;
+  return n >= kForever ? kForever : static_cast<int32_t>(n);
+}
 }
 
 void AmpEnvelope::startNote(float v, float sampleRate, const EnvelopeTimes* tracking) {
@@ -33,7 +40,7 @@ void AmpEnvelope::startDelay() {
   level = 0.0f;
   slope = 0.0f;
   exponential = false;
-  samplesLeft = static_cast<int32_t>(times.delay * sampleRate_);
+  samplesLeft = samples(times.delay * sampleRate_);
 }
 
 void AmpEnvelope::startAttack() {
@@ -43,7 +50,7 @@ void AmpEnvelope::startAttack() {
   }
   segment = Segment::attack;
   exponential = false;
-  samplesLeft = static_cast<int32_t>(times.attack * sampleRate_);
+  samplesLeft = samples(static_cast<float>(times.attack * sampleRate_));
   level = times.start / 100.0f;
   // A time that truncates to 0 samples still lasts one sample.
   slope = 1.0f / static_cast<float>(std::max<int32_t>(samplesLeft, 1));
@@ -58,7 +65,7 @@ void AmpEnvelope::startHold() {
   segment = Segment::hold;
   slope = 0.0f;
   exponential = false;
-  samplesLeft = static_cast<int32_t>(times.hold * sampleRate_);
+  samplesLeft = samples(times.hold * sampleRate_);
 }
 
 void AmpEnvelope::startDecay() {
@@ -76,14 +83,14 @@ void AmpEnvelope::startDecay() {
   }
   segment = Segment::decay;
   level = 1.0f;
-  int32_t n = std::max<int32_t>(static_cast<int32_t>(times.decay * sampleRate_), 1);
+  int32_t n = std::max<int32_t>(samples(times.decay * sampleRate_), 1);
   samplesLeft = n;
   if (exponentialDecay_) {
     float x = static_cast<float>(kExpFactor / n);
     slope = static_cast<float>(std::exp(static_cast<double>(x)));
     exponential = true;
     if (times.sustain > 0) {
-      samplesLeft = static_cast<int32_t>(std::log(times.sustain / 100.0f) / x);
+      samplesLeft = samples(std::log(times.sustain / 100.0f) / x);
       if (samplesLeft <= 0) startSustain();
     }
   } else {
@@ -108,7 +115,7 @@ void AmpEnvelope::startRelease() {
   // Every release lasts one second from the level reached.
   times.release = 1.0f;
   segment = Segment::release;
-  int32_t n = std::max<int32_t>(static_cast<int32_t>(times.release * sampleRate_), 1);
+  int32_t n = std::max<int32_t>(samples(times.release * sampleRate_), 1);
   samplesLeft = n;
   if (exponentialDecay_) {
     slope = static_cast<float>(std::exp(kExpFactor / n));
@@ -121,7 +128,7 @@ void AmpEnvelope::startRelease() {
 
 void AmpEnvelope::fastRelease() {
   segment = Segment::release;
-  samplesLeft = std::max<int32_t>(static_cast<int32_t>(sampleRate_ * 0.01f), 1);
+  samplesLeft = std::max<int32_t>(samples(sampleRate_ * 0.01f), 1);
   exponential = false;
   slope = -level / static_cast<float>(samplesLeft);
 }
