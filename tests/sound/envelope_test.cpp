@@ -115,5 +115,14 @@ TEST(Envelope, ShortPositiveTimeLastsOneSample) {
   EXPECT_EQ(e.segment, Seg::decay);
 }
 
+TEST(Envelope, AbsurdTrackedTimesStayInRange) {
+  EnvelopeTimes t;
+  t.hold = 1e30f;
+  t.sustain = 1e-30f;
+  AmpEnvelope e = started(1.0f, &t);
+  EXPECT_EQ(e.segment, Seg::hold);
+  EXPECT_EQ(e.samplesLeft, 2147483647);
+}
+
 }  // namespace
 }  // namespace sorvane
