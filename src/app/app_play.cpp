@@ -48,8 +48,40 @@ void AppPlay::applyParameters(const ParameterRecord& r, const TextSettings& text
 
 void AppPlay::createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,
                                 Color colour) {
+  dwellTime_ = dwellTime;
+  aliveTime_ = aliveTime;
+  buttonColour_ = colour;
   layout_.computeGeometry(ui.windowWidth, ui.windowHeight);
   noteButtons_.rebuild(ui, dwellTime, aliveTime, colour);
+}
+
+void AppPlay::rebuildKeys(int numberOfKeys, const UiContext& ui) {
+  {
+    auto hold = selector_.lock();
+    layout_.setKeyCount(numberOfKeys);
+    layout_.computeGeometry(ui.windowWidth, ui.windowHeight);
+  }
+  noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
+}
+
+void AppPlay::showExercise(const std::vector<KeyLayout>& layouts, const std::vector<ChordDef>& chords,
+                           const std::vector<bool>& keysUsed, int transpose, int numberOfKeys,
+                           const UiContext& ui) {
+  {
+    auto hold = selector_.lock();
+    layout_.freePlay = false;
+    layout_.layouts = layouts;
+    layout_.currentLayout = 0;
+    layout_.exerciseChords = chords;
+    layout_.chordSet.clear();
+    layout_.params.transpose = transpose;
+    layout_.setKeyCount(numberOfKeys);
+    if (!keysUsed.empty()) layout_.keyUsed = keysUsed;
+    layout_.keyUsed.resize(static_cast<size_t>(layout_.keyCount()) + 1, true);
+    selector_.context.freePlay = false;
+    routing_.playFree.store(false);
+  }
+  noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
 }
 
 void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lowNote, int highNote,
@@ -60,6 +92,7 @@ void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lo
   routing_.userLow.store(lowNote);
   routing_.userHigh.store(highNote);
   routing_.playFree.store(true);
+  selector_.context.freePlay = true;
   int lo = 60, hi = 60;
   if (layout_.keySpan(layout_.keyCount(), &lo, &hi)) {
     routing_.guideLayoutLow.store(lo);

@@ -46,6 +46,15 @@ class AppPlay {
   // Step 24: the output ("MIDI OUT" on when `midiOut`) and input ports.
   void connectMidi(bool midiOut);
 
+  // The number of keys changed: layout and note buttons follow.
+  void rebuildKeys(int numberOfKeys, const UiContext& ui);
+  // A loaded exercise's layouts and chords replace free play (the song
+  // clock switches layouts while a run goes).
+  void showExercise(const std::vector<KeyLayout>& layouts, const std::vector<ChordDef>& chords,
+                    const std::vector<bool>& keysUsed, int transpose, int numberOfKeys, const UiContext& ui);
+  // Panic: every note off.  [main]
+  void allNotesOff() { output_.allNotesOff(); }
+
   // Runs note selection on a gaze point.  [main, MyThread]
   void selectNotes(const GazePoint& p) { selector_.selectNotes(p); }
 
@@ -80,6 +89,9 @@ class AppPlay {
   MidiPortMenu portMenu_;
   std::atomic<bool> playRequest_{false};
   bool hideNotUsedNotes_ = false;
+  const uint32_t* dwellTime_ = nullptr;
+  const uint32_t* aliveTime_ = nullptr;
+  Color buttonColour_{255, 255, 255};
 };
 
 }  // namespace sorvane

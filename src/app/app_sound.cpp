@@ -51,6 +51,22 @@ int AppSound::initialLoad(bool audioGuide, bool midiOutMode) {
 
 void AppSound::close() { output_.stop(); }
 
+void AppSound::loadTrack(int catalogIndex, bool midiOutMode) {
+  const InstrumentEntry* e = catalog_.entry(catalogIndex);
+  if (!e || catalogIndex >= AudioEngine::kTracks) return;
+  loader_.loadInstrument(*e, AudioEngine::trackSlot(catalogIndex), InstrumentRole::Track, midiOutMode);
+}
+
+void AppSound::unloadTrack(int catalogIndex) {
+  if (catalogIndex >= 0 && catalogIndex < AudioEngine::kTracks)
+    engine_.setSynth(AudioEngine::trackSlot(catalogIndex), nullptr);
+}
+
+bool AppSound::trackLoaded(int catalogIndex) const {
+  return catalogIndex >= 0 && catalogIndex < AudioEngine::kTracks &&
+         engine_.synth(AudioEngine::trackSlot(catalogIndex)) != nullptr;
+}
+
 void AppSound::bindSlots(NoteOutput& output) {
   output.setMainSynth(&mainSlot_);
   output.setGuideSynth(&guideSlot_);

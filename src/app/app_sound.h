@@ -67,6 +67,10 @@ class AppSound {
   int initialLoad(bool audioGuide, bool midiOutMode);
   // Stops the stream.  [main]
   void close();
+  // An accompaniment track's instrument into its track slot, or out of it.  [main]
+  void loadTrack(int catalogIndex, bool midiOutMode);
+  void unloadTrack(int catalogIndex);
+  bool trackLoaded(int catalogIndex) const;
 
   // Binds the main, guide and track slots to note output.  [main]
   void bindSlots(NoteOutput& output);

@@ -17,6 +17,7 @@ ofApp::ofApp(AppContext& context)
       sound_(context.clock, audioDevice_, context.folders.resource),
       play_(context.clock),
       gaze_(context.clock),
+      songs_(context.clock, sound_, play_, context.folders.resource, context.flags.midi),
       myThread_(context.clock, std::cout) {}
 
 ofApp::~ofApp() {
@@ -126,7 +127,7 @@ void ofApp::createOptionsButton() {}
 // Help and user melody volumes, velocity 70, neutral expression and clock values (songs).
 void ofApp::setPlaybackDefaults() {}
 
-// Push resource folder + "catalog" and list it (songs).
+// The catalog folder is listed when its page is built with the controls.
 void ofApp::openCatalogFolder() {}
 
 void ofApp::chooseGazeSourceAndFrameRate() {
@@ -150,6 +151,11 @@ void ofApp::applyBackgroundColour() { background_ = text_.backgroundColor; }
 // instrument grid; full screen to the "Fullscreen" button's initial state (ui, instrument).
 void ofApp::createControls() {
   play_.createNoteButtons(ui_, &dwellTimeUs_, &aliveTimeUs_, text_.buttonSelected);
+  SongLook look{&dwellTimeUs_, &aliveTimeUs_, text_.buttonNormal, text_.buttonSelected};
+  songs_.setup(g_, ui_, look, [this] {
+    resetInstrumentToFreePlay();
+    play_.rebuildKeys(parameters_.record.numberOfKeys, ui_);
+  });
   if (text_.fullscreenAtStart()) ctx_.window.setFullscreen(true);
 }
 
@@ -245,8 +251,18 @@ void ofApp::update() {
   if (!state_.running.load()) return;
   if (state_.helpView) return;
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
+  if (songs_.update(ui_)) progressResetUntil_ = ctx_.clock.micros() + 2 * ctx_.pacer.periodMicros();
+  blockPlayWhilePageOpen();
   // No song is wired yet: a "Stop/Play" request from the MIDI input is dropped.
   play_.playRequest().store(false);
+}
+
+// An open page takes the gaze: the keyboard plays nothing meanwhile.
+void ofApp::blockPlayWhilePageOpen() {
+  NoteSelector& selector = play_.selector();
+  if (selector.context.playBlocked == songs_.pageOpen()) return;
+  auto hold = selector.lock();
+  selector.context.playBlocked = songs_.pageOpen();
 }
 
 void ofApp::refreshUiContext() {
@@ -259,6 +275,7 @@ void ofApp::refreshUiContext() {
   ui_.mouseClicked = state_.mouseClicked;
   ui_.clickWithMouse = parameters_.record.clickWithMouse;
   ui_.interfaceSoundOn = parameters_.record.interfaceSound;
+  ui_.progressReset = ctx_.clock.micros() < progressResetUntil_;
 }
 
 void ofApp::draw() {
@@ -271,9 +288,17 @@ void ofApp::draw() {
   }
   if (state_.helpView) return;
   fillViewState();
-  play_.draw(g_, ui_, view_);
-  play_.drawOverlays(g_, view_);
-  gaze_.input().checkGazePresence(g_);
+  if (songs_.pageOpen()) {
+    g_.clear(background_);
+    songs_.draw(g_, ui_);
+    play_.drawOverlays(g_, view_);
+    gaze_.input().hideStatusWindowForPage();
+  } else {
+    play_.draw(g_, ui_, view_);
+    songs_.draw(g_, ui_);
+    play_.drawOverlays(g_, view_);
+    gaze_.input().checkGazePresence(g_);
+  }
   play_.drawInactiveMessage(g_, view_);
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/app_gaze.h"
 #include "app/app_play.h"
+#include "app/app_songs.h"
 #include "app/app_sound.h"
 #include "instrument/instrument_view.h"
 #include "platform/app_state.h"
@@ -130,6 +131,7 @@ class ofApp : public WindowListener {
   void fillViewState();
   void drawStartPicture();
   void drawLoadingBar();
+  void blockPlayWhilePageOpen();
   void writeScreenshot();
   void tellTerminal(const std::string& line) const;
   std::string fontPath() const { return folders_.resource + "times.ttf"; }
@@ -160,6 +162,8 @@ class ofApp : public WindowListener {
   AppSound sound_;
   AppPlay play_;
   AppGaze gaze_;
+  AppSongs songs_;
+  int64_t progressResetUntil_ = 0;  // microseconds; the global dwell progress reset
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.
   MyThread myThread_;

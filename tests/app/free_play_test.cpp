@@ -12,6 +12,7 @@
 
 #include "app_process.h"
 #include "settings/persisted_parameters.h"
+#include "songs/song_catalog.h"
 
 namespace sorvane {
 namespace {
@@ -205,6 +206,61 @@ TEST_F(FreePlayTest, WithoutAnAudioDeviceTheProgramRunsSilent) {
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("No audio output device found", first + 1), std::string::npos) << log;
   }
+}
+
+}  // namespace
+}  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// Clicks fire dwell buttons at once, so the catalog can be walked without
+// waiting out dwell times: open it, enter the first folder, choose its first
+// song, and the song loads with the instruments its tracks need.
+TEST_F(FreePlayTest, ASongChosenInTheCatalogLoads) {
+  if (!haveDisplay() || !haveCommand("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
+  SongCatalog catalog(root);
+  catalog.buildRoot();
+  const CatalogEntry* folder = nullptr;
+  for (const CatalogEntry& e : catalog.entries())
+    if (!folder && e.kind == CatalogEntry::Kind::Folder) folder = &e;
+  ASSERT_NE(folder, nullptr) << "the song library has folders";
+  SongCatalog inside(root);
+  inside.build(folder->path);
+  const CatalogEntry* song = nullptr;
+  for (const CatalogEntry& e : inside.entries())
+    if (!song && e.kind == CatalogEntry::Kind::Exercise) song = &e;
+  ASSERT_NE(song, nullptr);
+
+  pid_t app = start({});
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  int w = 0, h = 0;
+  windowSize(id, &w, &h);
+  auto click = [&](float fx, float fy) {
+    moveTo(id, fx * w, fy * h);
+    runTool({"xdotool", "click", "--window", id, "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames
+  };
+  const float selectX = 0.93f, selectY = 0.12f;
+  click(0.06f, 0.89f);  // "Catalog"
+  click(folder->centreX, folder->centreY);
+  click(selectX, selectY);
+  click(song->centreX, song->centreY);
+  click(selectX, selectY);
+  // The loaded song's accompaniment instruments are loaded after the piano.
+  auto songLoaded = [&] {
+    const std::string log = slurp(user() / "logFile.txt");
+    const size_t ready = log.find("Thread Setup Complete");
+    return ready != std::string::npos && log.find("Loaded ", ready) != std::string::npos;
+  };
+  for (int i = 0; i < 200 && !songLoaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(songLoaded()) << slurp(user() / "logFile.txt");
+  EXPECT_EQ(slurp(user() / "logFile.txt").find("Could not load"), std::string::npos);
+  kill(app, SIGTERM);
+  EXPECT_EQ(waitExit(app), 0) << err();
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// SongLoad: the exercise loader with its records behind a narrow door. The
+// song records and the sampler both declare a type named NoteEvent, so no
+// source file may see both; this header includes neither, and the rest of
+// the program reaches the loader only through here. The loader's view of
+// the program comes in as plain calls.
+//
+// Threads: [main] only, while no song run goes.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "settings/key_layout.h"
+
+namespace sorvane {
+
+struct SongEnvironmentCalls {
+  std::function<std::vector<std::string>()> instrumentNames;
+  std::function<bool(int)> instrumentLoaded;
+  std::function<void(int)> loadInstrument;
+  std::function<void(int)> unloadInstrument;
+  std::function<bool(const std::string&)> loadAccompaniment;
+  std::function<void()> unloadAccompaniment;
+  std::function<bool()> accompanimentLoaded;
+  std::function<void(int)> setAccompanimentPitch;
+  std::function<int()> lowestNote;
+  std::function<int()> highestNote;
+  std::function<void(int)> rebuildKeys;
+};
+
+// What the keyboard needs of a loaded song.
+struct LoadedSong {
+  std::vector<KeyLayout> layouts;
+  std::vector<ChordDef> chords;
+  std::vector<bool> keysUsed;
+  int transpose = 0;
+  int numberOfKeys = 7;
+};
+
+class SongLoad {
+ public:
+  enum class Outcome { Loaded, Failed, MidiMissing };
+
+  // Every call in `calls` must be set.
+  SongLoad(const Clock& clock, SongEnvironmentCalls calls);
+  ~SongLoad();
+  SongLoad(const SongLoad&) = delete;
+  SongLoad& operator=(const SongLoad&) = delete;
+
+  // The application's parameters a load starts from.
+  void setParameters(int numberOfKeys, int firstNote, int transpose);
+  // A catalog entry was chosen: a song starts untransposed.
+  void resetTranspose();
+  // Loads `path`; its messages go to standard output. `out` is filled when Loaded.
+  Outcome load(const std::string& path, LoadedSong* out);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sorvane
