@@ -111,6 +111,14 @@ void AudioEngine::renderOffline(float* out, int frames, int blockSize) noexcept 
 }
 
 void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
+  // Synthesizers that do not sound this block still apply their queued note
+  // events, so a long pause cannot fill a queue and drop later note-offs.
+  auto idle = [&](int slot) {
+    Pair& p = buffers_[slot];
+    std::fill(p.left.get(), p.left.get() + n, 0.0f);
+    std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    if (Synthesizer* s = slots_[slot].load(std::memory_order_acquire)) s->processEvents();
+  };
   auto render = [&](int slot) {
     Pair& p = buffers_[slot];
     std::fill(p.left.get(), p.left.get() + n, 0.0f);
@@ -123,21 +131,16 @@ void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
   render(kMainSlot);
   for (int t = 0; t < kTracks; ++t) {
     usedNow_[t] = trackUsed_[t].load();
-    if (!usedNow_[t]) continue;
-    if (songRunning) {
+    if (usedNow_[t] && songRunning) {
       render(trackSlot(t));
     } else {
-      Pair& p = buffers_[trackSlot(t)];
-      std::fill(p.left.get(), p.left.get() + n, 0.0f);
-      std::fill(p.right.get(), p.right.get() + n, 0.0f);
+      idle(trackSlot(t));
     }
   }
   if (songRunning && guide) {
     render(kGuideSlot);
   } else {
-    Pair& p = buffers_[kGuideSlot];
-    std::fill(p.left.get(), p.left.get() + n, 0.0f);
-    std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    idle(kGuideSlot);
   }
   render(kInterfaceSlot);
 }

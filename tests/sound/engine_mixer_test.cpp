@@ -104,6 +104,21 @@ TEST_F(EngineMixerTest, TrackGuideAndInterfaceFollowTheirSwitches) {
   }
 }
 
+TEST_F(EngineMixerTest, SilentSynthesizersStillTakeTheirNoteEvents) {
+  engine.setSynth(AudioEngine::kGuideSlot, constSynth(0.0f, 0.0f));
+  engine.setSynth(AudioEngine::trackSlot(2), constSynth(0.0f, 0.0f));
+  engine.setTrackUsed(2, true);  // song stopped and guide off: neither renders
+  for (int block = 0; block < 8; ++block) {
+    for (int i = 0; i < 600; ++i) {
+      engine.noteOff(AudioEngine::kGuideSlot, 1, i % 128, true);
+      engine.noteOff(AudioEngine::trackSlot(2), 1, i % 128, true);
+    }
+    render(engine);
+  }
+  EXPECT_EQ(engine.synth(AudioEngine::kGuideSlot)->droppedEvents(), 0u);
+  EXPECT_EQ(engine.synth(AudioEngine::trackSlot(2))->droppedEvents(), 0u);
+}
+
 TEST_F(EngineMixerTest, MidiOutModePlaysOnlyTheAccompanimentWithoutMasterGain) {
   engine.setSynth(AudioEngine::kMainSlot, constSynth(0.1f, 0.1f));
   engine.setMidiOutMode(true);
