@@ -332,6 +332,35 @@ TEST(SamplerSynth, NoteEventsAndRenderingAllocateNothing) {
   EXPECT_GT(rig.synth->activeVoices(), 0);
 }
 
+// The real pattern: note events from two threads while a third renders.
+TEST(SamplerSynth, NoteEventsFromOtherThreadsWhileRendering) {
+  Rig rig("<region> sample=a.wav\n", {{"a.wav", constantWav(0.2f, 4800)}});
+  std::atomic<bool> stop{false};
+  auto player = [&](int base) {
+    for (int i = 0; !stop; ++i) {
+      rig.synth->noteOn(1, base + i % 12, 0.5f);
+      rig.synth->noteOff(1, base + (i + 6) % 12, true);
+      if (i % 50 == 0) rig.synth->controller(1, 11, i % 128);
+      std::this_thread::yield();
+    }
+  };
+  std::thread a(player, 40), b(player, 70);
+  std::vector<float> l(256), r(256);
+  for (int block = 0; block < 400; ++block) {
+    SampleBuffer out(l.data(), r.data(), 256);
+    out.clear(0, 256);
+    rig.synth->renderNextBlock(out, 0, 256);
+    for (float x : l) ASSERT_TRUE(std::isfinite(x));
+  }
+  stop = true;
+  a.join();
+  b.join();
+  rig.apply();  // the queue may be full after the last block
+  ASSERT_TRUE(rig.synth->allNotesOff(1, false));
+  rig.apply();
+  EXPECT_EQ(rig.busyVoices(), 0);
+}
+
 TEST(SamplerSynth, QueueKeepsEachProducersOrderAndDropsWhenFull) {
   NoteEventQueue q;
   auto producer = [&q](uint8_t channel) {
