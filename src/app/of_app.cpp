@@ -379,7 +379,10 @@ void ofApp::keyPressed(int key, bool alt) {
   if (!alt) return;
   if (key == 'f') ctx_.window.setFullscreen(!ctx_.window.isFullscreen());
   if (key == 'h') state_.helpView = !state_.helpView;
-  if (key == 'm') gaze_.input().toggleForceMouse();
+  GazeInput& gaze = gaze_.input();
+  if (key == 'm') gaze.toggleForceMouse();
+  if (key == '<' || key == '>') gaze.stepFixationSamples(key == '<' ? -1 : 1);
+  if (key == 'b' || key == 'g') gaze.stepDispersionFactor(key == 'b' ? -1 : 1);
 }
 
 // Permanent-Alt gesture on 'a' (keyboard shortcuts).

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -135,20 +136,71 @@ inline std::string capture(const std::string& command) {
   return out;
 }
 
-// A helper program in the background with our environment, output discarded.
-inline pid_t spawnTool(const std::vector<std::string>& args) {
+// A helper program in the background with our environment; its standard
+// output goes to `outFile` (discarded when empty), standard error is discarded.
+inline pid_t spawnTool(const std::vector<std::string>& args, const std::string& outFile = "") {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string out = outFile.empty() ? "/dev/null" : outFile;
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
+
+// An X server of our own for tests that move the pointer: the pointer is
+// shared by every window of a display, so concurrent tests on one display
+// would steer each other. DISPLAY points at it while the object lives.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    if (const char* d = std::getenv("DISPLAY")) previous_ = d;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1366x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (previous_.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", previous_.c_str(), 1);
+    }
+  }
+  bool ready() const { return !display_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, previous_;
+};
 
 inline int runTool(const std::vector<std::string>& args) {
   pid_t pid = spawnTool(args);

@@ -91,8 +91,10 @@ class FreePlayTest : public AppTest {
 };
 
 TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
-  if (!haveDisplay() || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_rec"))
-    GTEST_SKIP() << "needs a display, jackd, jack_rec and xdotool";
+  if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_rec"))
+    GTEST_SKIP() << "needs Xvfb, jackd, jack_rec and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   PrivateJack jack("sorvane_app_" + std::to_string(getpid()));
   ASSERT_TRUE(jack.ready()) << "JACK server did not start";
   pid_t app = start({"-ASIO_ON"}, true, jack.env());
@@ -132,8 +134,50 @@ TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
   EXPECT_EQ(waitExit(app), 0) << err();
 }
 
+TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
+  if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_midi_dump"))
+    GTEST_SKIP() << "needs Xvfb, jackd, jack_midi_dump and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  PrivateJack jack("sorvane_midi_" + std::to_string(getpid()));
+  ASSERT_TRUE(jack.ready()) << "JACK server did not start";
+  const fs::path dumpFile = home_ / "midi.txt";
+  pid_t dump = spawnTool({"stdbuf", "-oL", "jack_midi_dump"}, dumpFile.string());
+  ASSERT_GT(dump, 0);
+  pid_t app = start({"-midi"}, true, jack.env());
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    connected = runTool({"jack_connect", "Sorvane:Sorvane", "midi-monitor:input"}) == 0;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(connected) << capture("jack_lsp");
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  int w = 0, h = 0;
+  windowSize(id, &w, &h);
+  float x = 0, y = 0;
+  keyPoint(w, h, 1, 0.5f, &x, &y);
+  moveTo(id, x, y);      // key 1: C4 (60) on channel 1
+  moveTo(id, 3, 3);      // outside the ring: released
+  auto dumped = [&] { return slurp(dumpFile); };
+  for (int i = 0; i < 100 && dumped().find("80 3c") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string d = dumped();
+  const size_t on = d.find("90 3c"), off = d.find("80 3c");
+  EXPECT_NE(on, std::string::npos) << d;
+  EXPECT_NE(off, std::string::npos) << d;
+  EXPECT_LT(on, off) << d;
+  kill(app, SIGTERM);
+  EXPECT_EQ(waitExit(app), 0) << err();
+  kill(dump, SIGTERM);
+  waitpid(dump, nullptr, 0);
+}
+
 TEST_F(FreePlayTest, TheKeyUnderThePointerIsDrawnInset) {
-  if (!haveDisplay() || !haveCommand("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   const std::string shot = (home_ / "key.png").string();
   pid_t app = start({"--screenshot", shot, "--frames", "300"});
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
@@ -218,7 +262,9 @@ namespace {
 // waiting out dwell times: open it, enter the first folder, choose its first
 // song, and the song loads with the instruments its tracks need.
 TEST_F(FreePlayTest, ASongChosenInTheCatalogLoads) {
-  if (!haveDisplay() || !haveCommand("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
   SongCatalog catalog(root);
   catalog.buildRoot();
