@@ -4,12 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "cli/json_writer.h"
 #include "platform/clock.h"
 #include "songs/midi_file.h"
 #include "sound/audio_engine.h"
+#include "sound/instrument_catalog.h"
 #include "sound/sfz_parser.h"
 #include "sound/sfz_synth.h"
 #include "sound/wav_writer.h"
@@ -25,7 +27,7 @@ struct Options {
   bool json = false;
   bool synthOnly = false;  // skip the mixer: the synthesizer's own output
   bool reverb = false;
-  int userStepper = 10;    // "User" stepper: instrument volume 1.0
+  int userStepper = -1;    // "User" stepper; -1: from the instrument's catalog volume
   int masterStepper = 10;  // "Master" stepper at its start value
 };
 
@@ -53,8 +55,10 @@ void usage(std::ostream& os) {
         "                      [--user 0..20] [--master 0..20] [--reverb] [--synth-only]\n"
         "  LIST is NOTE:START:DURATION:VELOCITY,... with times in seconds, velocity 0..127,\n"
         "  NOTE a MIDI note number or a name such as C4 or f#3.\n"
-        "  The sound goes through the program's mixer (steppers \"User\" and \"Master\", start 10)\n"
-        "  unless --synth-only is given. --rate other than 48000 implies --synth-only.\n";
+        "  The sound goes through the program's mixer unless --synth-only is given. The \"User\"\n"
+        "  stepper starts where the program puts it when it loads the instrument (its catalog\n"
+        "  volume x 10, or 10 when the instrument is in no catalog); \"Master\" starts at 10.\n"
+        "  --rate other than 48000 implies --synth-only.\n";
 }
 
 bool parseDouble(const std::string& s, double& v) {
@@ -68,6 +72,28 @@ bool parseDouble(const std::string& s, double& v) {
 bool parseInt(const std::string& s, int& v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The "User" stepper the program sets when it loads `sfzPath` from its
+// catalog: volume x 10. The catalog is the one of the resource folder that
+// holds the instrument ("<resource>/Instruments/<file>.sfz"); 10 when the
+// file is in no catalog.
+int catalogUserStepper(const std::string& sfzPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path sfz = fs::weakly_canonical(fs::path(sfzPath), ec);
+  if (ec) return 10;
+  std::string resource = sfz.parent_path().parent_path().string() + "/";
+  if (!fs::exists(resource + "sounds.xml", ec) && !fs::exists(resource + "sounds.txt", ec)) return 10;
+  InstrumentCatalog catalog;
+  catalog.load(resource, [](const std::string&) {});
+  for (const InstrumentEntry& e : catalog.entries()) {
+    fs::path candidate = fs::weakly_canonical(fs::path(resource + "Instruments/" + e.soundfont), ec);
+    if (!ec && candidate == sfz) {
+      return std::clamp(static_cast<int>(std::lround(e.volume * 10.0f)), 0, 20);
+    }
+  }
+  return 10;
 }
 
 int parseArgs(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err) {
@@ -119,6 +145,7 @@ int parseArgs(const std::vector<std::string>& args, Options& o, std::ostream& ou
     usage(err);
     return 2;
   }
+  if (o.userStepper < 0) o.userStepper = catalogUserStepper(o.instrument);
   return -1;
 }
 

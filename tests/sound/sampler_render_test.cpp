@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "cli/render.h"
@@ -29,6 +32,36 @@ TEST(SamplerRender, RendersNotesInTuneIntoAWav) {
   std::vector<float> first(l + 1000, l + 47000), second(l + 122400, l + 165600);
   EXPECT_NEAR(1200 * std::log2(measureHz(first, 48000) / 440.0), 0.0, 1.0);
   EXPECT_NEAR(1200 * std::log2(measureHz(second, 48000) / 880.0), 0.0, 1.0);
+}
+
+// The program sets the "User" stepper to the catalog volume x 10 when it loads
+// an instrument; render does the same, so a quiet catalog entry renders
+// without clipping at the default steppers.
+TEST(SamplerRender, UserGainComesFromTheInstrumentsCatalogVolume) {
+  std::string res = scratchDir("render-catalog");
+  std::filesystem::create_directories(res + "/Instruments");
+  writeFile(res + "/Instruments/sine.wav", sineWav(440.0, 48000, 1.0, 0.5f));
+  writeText(res + "/Instruments/sine.sfz", "<region> sample=sine.wav pitch_keycenter=69\n");
+  auto peakWith = [&](const std::string& catalogVolume) {
+    if (catalogVolume.empty()) {
+      std::filesystem::remove(res + "/sounds.xml");
+    } else {
+      writeText(res + "/sounds.xml", "<instruments><sound><name>Sine</name><soundfont>sine.sfz</soundfont>"
+                                     "<volume>" + catalogVolume + "</volume></sound></instruments>\n");
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runRender({"--instrument", res + "/Instruments/sine.sfz", "--notes", "69:0:0.5:127",
+                         "--out", res + "/o.wav", "--float"}, out, err), 0) << err.str();
+    SampleFile f;
+    EXPECT_TRUE(f.load(res + "/o.wav")) << f.error();
+    float peak = 0;
+    for (uint32_t i = 0; i < f.buffer()->frames(); ++i) peak = std::max(peak, std::fabs(f.buffer()->channel(0)[i]));
+    return peak;
+  };
+  float inNoCatalog = peakWith("");      // stepper 10: gain 10^1.4/10
+  float quiet = peakWith("0.2");         // stepper 2: gain 2^1.4/10
+  ASSERT_GT(inNoCatalog, 0.0f);
+  EXPECT_NEAR(quiet / inNoCatalog, std::pow(2.0, 1.4) / std::pow(10.0, 1.4), 0.01);
 }
 
 TEST(SamplerRender, BadArgumentsAreUsageErrors) {
