@@ -134,6 +134,35 @@ TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
   EXPECT_EQ(waitExit(app), 0) << err();
 }
 
+TEST_F(FreePlayTest, AClickedButtonSoundsItsClick) {
+  if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_rec"))
+    GTEST_SKIP() << "needs Xvfb, jackd, jack_rec and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  PrivateJack jack("sorvane_click_" + std::to_string(getpid()));
+  ASSERT_TRUE(jack.ready()) << "JACK server did not start";
+  pid_t app = start({"-ASIO_ON"}, true, jack.env());
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  int w = 0, h = 0;
+  windowSize(id, &w, &h);
+  std::vector<std::string> rec = {"jack_rec", "-f", (home_ / "click.wav").string(), "-d", "2", "-b", "16"};
+  std::istringstream lsp(capture("jack_lsp"));
+  for (std::string line; std::getline(lsp, line);)
+    if (line.rfind("Sorvane", 0) == 0 && line.find(":outport ") != std::string::npos) rec.push_back(line);
+  ASSERT_EQ(rec.size(), 9u) << capture("jack_lsp");
+  pid_t recorder = spawnTool(rec);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the recorder connects
+  moveTo(id, 0.06f * w, 0.89f * h);  // "Catalog"
+  runTool({"xdotool", "click", "--window", id, "1"});
+  int status = 0;
+  waitpid(recorder, &status, 0);
+  EXPECT_GT(peakOf(home_ / "click.wav"), 300) << "the interface sound reaches the output";
+  kill(app, SIGTERM);
+  EXPECT_EQ(waitExit(app), 0) << err();
+}
+
 TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_midi_dump"))
     GTEST_SKIP() << "needs Xvfb, jackd, jack_midi_dump and xdotool";
