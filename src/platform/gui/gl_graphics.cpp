@@ -98,8 +98,30 @@ void GlGraphics::fillAny(const std::vector<Point>& pts) {
 }
 
 void GlGraphics::outline(const std::vector<Point>& pts) {
-  glBegin(GL_LINE_LOOP);
-  for (const Point& p : pts) glVertex2f(p.x, p.y);
+  if (lineWidth_ <= 1.5f) {
+    glBegin(GL_LINE_LOOP);
+    for (const Point& p : pts) glVertex2f(p.x, p.y);
+    glEnd();
+    return;
+  }
+  // Wide outlines as a mitred band of triangles: wide GL lines are capped by
+  // drivers and leave holes at the joints, which speckles every button ring.
+  const size_t n = pts.size();
+  auto normal = [](Point a, Point b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    return len > 0 ? Point{-dy / len, dx / len} : Point{0, 0};
+  };
+  const float half = lineWidth_ / 2;
+  glBegin(GL_TRIANGLE_STRIP);
+  for (size_t i = 0; i <= n; ++i) {
+    const Point p = pts[i % n];
+    const Point n1 = normal(pts[(i + n - 1) % n], p), n2 = normal(p, pts[(i + 1) % n]);
+    // Miter of length half / cos(turn / 2), bounded at hairpin turns.
+    const float k = half / std::max(1.0f + n1.x * n2.x + n1.y * n2.y, 0.125f);
+    const float mx = (n1.x + n2.x) * k, my = (n1.y + n2.y) * k;
+    glVertex2f(p.x + mx, p.y + my);
+    glVertex2f(p.x - mx, p.y - my);
+  }
   glEnd();
 }
 
