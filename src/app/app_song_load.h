@@ -1,9 +1,7 @@
 #pragma once
-// SongLoad: the exercise loader with its records behind a narrow door. The
-// song records and the sampler both declare a type named NoteEvent, so no
-// source file may see both; this header includes neither, and the rest of
-// the program reaches the loader only through here. The loader's view of
-// the program comes in as plain calls.
+// SongLoad: the exercise loader with its records behind a narrow door, so
+// the rest of the application does not depend on the song records' headers.
+// The loader's view of the program comes in as plain calls.
 //
 // Threads: [main] only, while no song run goes.
 

@@ -145,7 +145,7 @@ MidiSong::RawTrack MidiSong::walkTrack(const MidiFile& file, size_t index, MidiS
     if (te.event->kind() == EventKind::Midi) {
       const auto& ev = static_cast<const MidiEvent&>(*te.event);
       if (ev.type() != 0x90 && ev.type() != 0x80) continue;
-      NoteEvent n;
+      SongNoteEvent n;
       n.on = ev.type() == 0x90 && ev.velocity() > 0;
       n.time = time;
       n.note = ev.note();
@@ -204,10 +204,10 @@ void MidiSong::addAccompaniment(RawTrack&& raw, MidiSongContext& ctx) {
   if (j < kMaxInstruments) ctx.exercise.instrumentNeeded[j] = true;
 }
 
-void MidiSong::buildLayout(const std::vector<NoteEvent>& notes, int rangeLow, int rangeHigh,
+void MidiSong::buildLayout(const std::vector<SongNoteEvent>& notes, int rangeLow, int rangeHigh,
                            const std::string& tonality, MidiSongContext& ctx) {
   const auto& chords = ctx.settings.chords;
-  for (const NoteEvent& n : notes) {
+  for (const SongNoteEvent& n : notes) {
     if (!n.on || hasTriggerNote(chords, n.note)) continue;
     lowestNote = std::min(lowestNote, n.note);
     highestNote = std::max(highestNote, n.note);
@@ -256,14 +256,14 @@ void MidiSong::buildLayout(const std::vector<NoteEvent>& notes, int rangeLow, in
   ctx.exercise.layouts.push_back(std::move(layout));
 }
 
-void MidiSong::convertMelody(const std::vector<NoteEvent>& notes, MidiSongContext& ctx) {
+void MidiSong::convertMelody(const std::vector<SongNoteEvent>& notes, MidiSongContext& ctx) {
   auto& melody = ctx.exercise.melody;
   const auto& chords = ctx.settings.chords;
   const KeyLayout* layout = ctx.exercise.layouts.empty() ? nullptr : &ctx.exercise.layouts.front();
   size_t chordCount = ctx.settings.chordsPresent ? chords.size() : 0;
   float t = 0;
   for (size_t i = 0; i < notes.size(); ++i) {
-    const NoteEvent& ev = notes[i];
+    const SongNoteEvent& ev = notes[i];
     if (i + 1 < notes.size()) t = notes[i + 1].time - ev.time;
     if (ev.on) {
       if (melody.empty() && ev.time > 0.25f) melody.push_back(makeNote(kCentreKey, 0, ev.time));

@@ -15,7 +15,7 @@ namespace sorvane {
 
 class MidiFile;
 
-struct NoteEvent {
+struct SongNoteEvent {
   bool on = false;  // note-on with velocity above 0
   float time = 0;   // quarters
   int note = 0;
@@ -25,7 +25,7 @@ struct NoteEvent {
 struct AccompanimentTrack {
   int nextEvent = 0;
   int instrument = 0;  // index into the instrument list
-  std::vector<NoteEvent> events;
+  std::vector<SongNoteEvent> events;
   std::string name;
 };
 
@@ -72,13 +72,13 @@ class MidiSong {
  private:
   struct RawTrack {
     std::string name;
-    std::vector<NoteEvent> notes;
+    std::vector<SongNoteEvent> notes;
   };
   RawTrack walkTrack(const MidiFile& file, size_t index, MidiSongContext& ctx);
   void addAccompaniment(RawTrack&& track, MidiSongContext& ctx);
-  void buildLayout(const std::vector<NoteEvent>& notes, int rangeLow, int rangeHigh,
+  void buildLayout(const std::vector<SongNoteEvent>& notes, int rangeLow, int rangeHigh,
                    const std::string& tonality, MidiSongContext& ctx);
-  void convertMelody(const std::vector<NoteEvent>& notes, MidiSongContext& ctx);
+  void convertMelody(const std::vector<SongNoteEvent>& notes, MidiSongContext& ctx);
 
   std::vector<std::string> messages_;
   std::string path_;

@@ -317,7 +317,9 @@ TEST_F(FreePlayTest, ASongChosenInTheCatalogLoads) {
   auto click = [&](float fx, float fy) {
     moveTo(id, fx * w, fy * h);
     runTool({"xdotool", "click", "--window", id, "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames
+    // Several frames, even on a loaded machine: a move and click that land in
+    // the same frame as the next ones would hit the wrong button.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
   };
   const float selectX = 0.93f, selectY = 0.12f;
   click(0.06f, 0.89f);  // "Catalog"

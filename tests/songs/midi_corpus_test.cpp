@@ -3,6 +3,7 @@
 // tempos) agrees with an independent reader, python3-mido.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <dirent.h>
@@ -50,7 +51,10 @@ std::map<std::string, std::pair<int, std::string>> compareWithMido(const std::ve
   for (size_t i = 0; i < files.size(); ++i) {
     std::ostringstream json, err;
     runInspect({files[i], "--json"}, json, err);
-    std::string ours = ::testing::TempDir() + "/ours" + std::to_string(i) + ".json";
+    // Per test and process: ctest runs the corpus tests in parallel.
+    std::string ours = ::testing::TempDir() + "/ours-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                       std::to_string(getpid()) + "-" + std::to_string(i) + ".json";
     std::ofstream(ours) << json.str();
     cmd += " '" + ours + "' '" + files[i] + "'";
   }
