@@ -273,6 +273,8 @@ void ofApp::refreshUiContext() {
   ui_.mouseIsGazeSource = gaze_.input().mouseIsGazeSource();
   ui_.lastGazeSampleTime = static_cast<int64_t>(gaze_.input().lastGazeSampleTime());
   ui_.mouseClicked = state_.mouseClicked;
+  // Alt + click locks a button: the real Alt key of that click only, never permanent Alt.
+  ui_.altHeld = state_.mouseClicked && clickWithAlt_;
   ui_.clickWithMouse = parameters_.record.clickWithMouse;
   ui_.interfaceSoundOn = parameters_.record.interfaceSound;
   ui_.progressReset = ctx_.clock.micros() < progressResetUntil_;
@@ -393,7 +395,14 @@ void ofApp::mouseMoved(int x, int y) {
   gaze_.input().mouseMoved(static_cast<float>(x), static_cast<float>(y));
 }
 
-void ofApp::mousePressed(int /*x*/, int /*y*/, int button, bool /*alt*/) { state_.mousePressed(button); }
+void ofApp::mousePressed(int x, int y, int button, bool alt) {
+  if (button == 0) {
+    // A click without a move event before it still lands where it was made.
+    ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
+    clickWithAlt_ = alt;
+  }
+  state_.mousePressed(button);
+}
 
 void ofApp::windowResized(int w, int h) {
   if (!resizeReloadsFonts(w, h)) return;  // minimised: keep the old fonts

@@ -164,6 +164,7 @@ class ofApp : public WindowListener {
   AppGaze gaze_;
   AppSongs songs_;
   int64_t progressResetUntil_ = 0;  // microseconds; the global dwell progress reset
+  bool clickWithAlt_ = false;       // the real Alt key was down at the last left press
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.
   MyThread myThread_;

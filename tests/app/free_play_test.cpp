@@ -290,6 +290,50 @@ namespace {
 // Clicks fire dwell buttons at once, so the catalog can be walked without
 // waiting out dwell times: open it, enter the first folder, choose its first
 // song, and the song loads with the instruments its tracks need.
+// Alt + click locks a button (the real Alt key); the lock is stored with the
+// parameters, so in the next run the button is still locked: a plain click on
+// it then does nothing, and a second Alt + click unlocks it.
+TEST_F(FreePlayTest, AltClickLocksAButtonAcrossRuns) {
+  if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  auto clickCatalog = [&](bool withAlt) {
+    const std::string id = windowId();
+    EXPECT_FALSE(id.empty());
+    int w = 0, h = 0;
+    windowSize(id, &w, &h);
+    moveTo(id, 0.06f * w, 0.89f * h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Through the X test extension (no --window), so the server's modifier
+    // state really holds Alt when the button goes down.
+    if (withAlt) runTool({"xdotool", "keydown", "alt"});
+    runTool({"xdotool", "click", "1"});
+    if (withAlt) runTool({"xdotool", "keyup", "alt"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    moveTo(id, 0.5f * w, 0.02f * h);  // off the button, so no dwell follows
+  };
+  auto lockedNames = [&] {
+    PersistedParameters read;
+    std::ostringstream log;
+    EXPECT_TRUE(read.importFile((user() / kSettingsFileName).string(), log)) << log.str();
+    return read.lockedButtons;
+  };
+  auto runOnce = [&](bool withAlt) {
+    pid_t app = start({});
+    EXPECT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+    clickCatalog(withAlt);
+    kill(app, SIGTERM);
+    EXPECT_EQ(waitExit(app), 0) << err();
+  };
+  const std::vector<std::string> catalogLocked = {"Catalog"};
+  runOnce(true);
+  EXPECT_EQ(lockedNames(), catalogLocked);
+  runOnce(false);  // a plain click on a locked button changes nothing
+  EXPECT_EQ(lockedNames(), catalogLocked);
+  runOnce(true);
+  EXPECT_TRUE(lockedNames().empty());
+}
+
 TEST_F(FreePlayTest, ASongChosenInTheCatalogLoads) {
   if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   PrivateDisplay display;
