@@ -106,10 +106,13 @@ void InstrumentView::drawKeyRing(Graphics& g, const InstrumentViewState& s) cons
       g.circle(dot.x, dot.y, (releasedNow ? 0.0023f : 0.003f) * geo.outerDiameter);
     }
   }
-  // The start of the ring.
+  // The start of the ring. Its outer corners sit just outside the circle, so
+  // that with few, wide keys the straight outer edge still covers the keys'
+  // arc between them instead of leaving slivers of colour in the mark.
   const float d = 0.1f * geo.keyAngle;
+  const float outerCorner = geo.outerRadius / std::cos(d);
   g.setColor(kBlack);
-  g.polygon({layout_.pointAt(geo.rotation - d, geo.outerRadius), layout_.pointAt(geo.rotation + d, geo.outerRadius),
+  g.polygon({layout_.pointAt(geo.rotation - d, outerCorner), layout_.pointAt(geo.rotation + d, outerCorner),
              layout_.pointAt(geo.rotation + d, geo.innerRadius), layout_.pointAt(geo.rotation - d, geo.innerRadius)});
 }
 

@@ -105,6 +105,22 @@ TEST_F(InstrumentViewTest, ActiveKeyIsDrawnInset) {
   EXPECT_EQ(polys[12].color, Color(0, 0, 0));
 }
 
+// With few, wide keys the start mark's straight outer edge must still cover
+// the keys' outer arc, or slivers of key colour show inside the black mark.
+TEST_F(InstrumentViewTest, StartMarkCoversTheOuterArcOfWideKeys) {
+  for (int keys : {12, 5, 3}) {
+    layout.setKeyCount(keys);
+    layout.computeGeometry(1000, 800);
+    RecordingGraphics rg(1000, 800);
+    view.drawKeyRing(rg, state);
+    const DrawCall mark = rg.of("polygon").back();
+    ASSERT_EQ(mark.color, Color(0, 0, 0));
+    ASSERT_EQ(mark.points.size(), 4u);
+    const Point mid{(mark.points[0].x + mark.points[1].x) / 2, (mark.points[0].y + mark.points[1].y) / 2};
+    EXPECT_GE(distanceFromCentre(mid), layout.geometry().outerRadius - 0.01f) << keys << " keys";
+  }
+}
+
 TEST_F(InstrumentViewTest, KeyColours) {
   layout.keyUsed[2] = false;
   EXPECT_EQ(view.keyColour(1, state), Color(255, 0, 0));
