@@ -124,13 +124,17 @@ std::string RtMidiInputPorts::portName(int index) const {
 
 void RtMidiInputPorts::onMessage(double, std::vector<unsigned char>* message, void* self) {
   auto* ports = static_cast<RtMidiInputPorts*>(self);
+  std::lock_guard<std::mutex> lock(ports->callbackMutex_);
   if (message && ports->callback_) ports->callback_(*message);
 }
 
 bool RtMidiInputPorts::openPort(int index, Callback callback) {
   if (!in_) return false;
   closePort();
-  callback_ = std::move(callback);
+  {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    callback_ = std::move(callback);
+  }
   try {
     in_->setCallback(&RtMidiInputPorts::onMessage, this);
     hasCallback_ = true;
@@ -150,6 +154,9 @@ void RtMidiInputPorts::closePort() {
     hasCallback_ = false;
   } catch (const RtMidiError&) {
   }
+  // A message already on its way may still reach onMessage: it finds no callback.
+  std::lock_guard<std::mutex> lock(callbackMutex_);
+  callback_ = nullptr;
 }
 
 }  // namespace sorvane

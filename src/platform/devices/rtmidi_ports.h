@@ -9,7 +9,8 @@
 //
 // Owned by the application object. Sends may come from the main and the
 // background thread; they are serialised by a mutex. The input callback runs
-// on RtMidi's receiving thread.
+// on RtMidi's receiving thread, under a mutex that openPort and closePort take
+// to swap it: once closePort returns, the callback is no longer called.
 
 #include <functional>
 #include <memory>
@@ -62,8 +63,11 @@ class RtMidiInputPorts final : public MidiInput {
   static void onMessage(double, std::vector<unsigned char>* message, void* self);
 
   MidiLog log_;
+  // Declared before in_: they exist before RtMidi's receiving thread starts
+  // and outlive it (in_'s destructor closes the client and ends the thread).
+  std::mutex callbackMutex_;
+  Callback callback_;  // guarded by callbackMutex_
   std::unique_ptr<RtMidiIn> in_;
-  Callback callback_;
   bool hasCallback_ = false;
 };
 
