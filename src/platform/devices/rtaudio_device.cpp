@@ -109,7 +109,18 @@ void RtAudioDevice::close() {
   bufferFrames_ = 0;
   if (!rt) return;
   try {
-    if (rt->isStreamRunning()) rt->stopStream();
+    // On JACK, stopStream() waits on a condition variable without holding its
+    // mutex, so the callback's wake-up can come before the wait and the wait
+    // never ends (ThreadSanitizer: "unlock of an unlocked mutex"). Aborting
+    // skips that wait and deactivates the client at once; the server plays
+    // silence from then on.
+    if (rt->isStreamRunning()) {
+      if (rt == jack_.get()) {
+        rt->abortStream();
+      } else {
+        rt->stopStream();
+      }
+    }
   } catch (const RtAudioError&) {
   }
   try {
