@@ -3,7 +3,10 @@
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace sorvane {
 namespace {
@@ -12,10 +15,11 @@ void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 int renderTrampoline(void* out, void*, unsigned int frames, double, RtAudioStreamStatus,
                      void* user) {
-  auto* self = static_cast<std::pair<AudioRenderer*, int>*>(user);
+  auto* self = static_cast<RtAudioDevice::StreamContext*>(user);
   auto* block = static_cast<float*>(out);
-  std::memset(block, 0, sizeof(float) * frames * static_cast<unsigned>(self->second));
-  self->first->audioOut(block, static_cast<int>(frames), self->second);
+  std::memset(block, 0, sizeof(float) * frames * static_cast<unsigned>(self->channels));
+  self->renderer->audioOut(block, static_cast<int>(frames), self->channels);
+  self->callbacks.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -88,7 +92,9 @@ bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* rendere
   options.numberOfBuffers = static_cast<unsigned>(config.numberOfBuffers);
   options.streamName = "Sorvane";
   unsigned frames = static_cast<unsigned>(config.bufferFrames);
-  context_ = {renderer, config.channels};
+  context_.renderer = renderer;
+  context_.channels = config.channels;
+  sampleRate_ = config.sampleRate;
   try {
     rt->openStream(&out, nullptr, RTAUDIO_FLOAT32, static_cast<unsigned>(config.sampleRate),
                    &frames, &renderTrampoline, &context_, &options);
@@ -103,11 +109,31 @@ bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* rendere
   return true;
 }
 
+bool RtAudioDevice::callbacksStopped(int periodFrames) {
+  const uint64_t before = context_.callbacks.load(std::memory_order_relaxed);
+  const int periodMs = periodFrames * 1000 / std::max(sampleRate_, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max(50, 4 * periodMs)));
+  return context_.callbacks.load(std::memory_order_relaxed) == before;
+}
+
 void RtAudioDevice::close() {
   RtAudio* rt = streamOwner_;
+  const int periodFrames = bufferFrames_;
   streamOwner_ = nullptr;
   bufferFrames_ = 0;
   if (!rt) return;
+  // When the JACK server dies under a running stream, RtAudio closes the
+  // stream itself on a thread of its own. Closing it here as well closes the
+  // JACK client twice, which crashes or deadlocks, so the stream is left to
+  // that thread. Should it not finish in time, the RtAudio object is let go
+  // rather than freed under it; a later JACK stream gets a new one.
+  if (rt == jack_.get() && rt->isStreamRunning() && callbacksStopped(periodFrames)) {
+    for (int i = 0; i < 500 && rt->isStreamOpen(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (rt->isStreamOpen()) static_cast<void>(jack_.release());
+    return;
+  }
   try {
     // On JACK, stopStream() waits on a condition variable without holding its
     // mutex, so the callback's wake-up can come before the wait and the wait

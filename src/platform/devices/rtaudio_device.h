@@ -5,6 +5,8 @@
 // (stopping a stream whose JACK server died crashes otherwise).
 // Threads: [main] for every method; the renderer runs on RtAudio's thread.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +20,13 @@ namespace sorvane {
 
 class RtAudioDevice final : public AudioDevice {
  public:
+  // Handed to the RtAudio callback; lives as long as the stream.
+  struct StreamContext {
+    AudioRenderer* renderer = nullptr;
+    int channels = 2;
+    std::atomic<uint64_t> callbacks{0};  // [audio] writes, [main] reads
+  };
+
   RtAudioDevice();
   ~RtAudioDevice() override;
   RtAudioDevice(const RtAudioDevice&) = delete;
@@ -34,14 +43,17 @@ class RtAudioDevice final : public AudioDevice {
   // The RtAudio object that serves `api`, created on first use (nullptr when
   // the interface cannot be created at all).
   RtAudio* backend(AudioApi api);
+  // True when a stream RtAudio still calls running has had no callback for a
+  // few periods: its JACK server is gone.
+  bool callbacksStopped(int periodFrames);
 
   std::unique_ptr<RtAudio> jack_;
   std::unique_ptr<RtAudio> desktop_;
   bool desktopTried_ = false;
   RtAudio* streamOwner_ = nullptr;  // the back-end holding the open stream
-  // Handed to the RtAudio callback; lives as long as the stream.
-  std::pair<AudioRenderer*, int> context_{nullptr, 2};
+  StreamContext context_;
   int bufferFrames_ = 0;
+  int sampleRate_ = 48000;
 };
 
 }  // namespace sorvane
