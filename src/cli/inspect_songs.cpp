@@ -30,29 +30,7 @@ std::vector<std::string> defaultInstrumentNames() {
 
 // The rest of the program as seen by an exercise load from the command line:
 // nothing is played, the loads are only recorded.
-class InspectEnvironment : public ExerciseEnvironment {
- public:
-  std::vector<std::string> instrumentNames() const override { return names; }
-  bool instrumentLoaded(int i) const override { return loaded.count(i) > 0; }
-  void loadInstrument(int i) override { loaded.insert(i); }
-  void unloadInstrument(int i) override { loaded.erase(i); }
-  bool loadAccompaniment(const std::string& path) override {
-    audio = path;
-    return true;
-  }
-  void unloadAccompaniment() override { audio.clear(); }
-  bool accompanimentLoaded() const override { return !audio.empty(); }
-  void setAccompanimentPitch(int s) override { pitch = s; }
-  int instrumentLowestNote() const override { return 21; }
-  int instrumentHighestNote() const override { return 108; }
-  void rebuildKeys(int) override {}
-  void clearPracticeState() override {}
-
-  std::vector<std::string> names;
-  std::set<int> loaded;
-  std::string audio;
-  int pitch = 0;
-};
+using InspectEnvironment = RecordingExerciseEnvironment;
 
 void writeMessages(JsonWriter& w, const std::vector<std::string>& messages) {
   w.key("messages");

@@ -8,6 +8,7 @@
 // ExerciseEnvironment so it can be faked in tests.
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,32 @@ class ExerciseEnvironment {
   // Clears the ritenuto flag, the audio-finished flag and the audio guide's
   // current and previous note and chord.
   virtual void clearPracticeState() = 0;
+};
+
+// An environment that plays nothing and only records what a load asks for:
+// the command line's inspect uses it, and so do tests.
+class RecordingExerciseEnvironment : public ExerciseEnvironment {
+ public:
+  std::vector<std::string> instrumentNames() const override { return names; }
+  bool instrumentLoaded(int i) const override { return loaded.count(i) > 0; }
+  void loadInstrument(int i) override { loaded.insert(i); }
+  void unloadInstrument(int i) override { loaded.erase(i); }
+  bool loadAccompaniment(const std::string& path) override {
+    audio = path;
+    return true;
+  }
+  void unloadAccompaniment() override { audio.clear(); }
+  bool accompanimentLoaded() const override { return !audio.empty(); }
+  void setAccompanimentPitch(int semitones) override { pitch = semitones; }
+  int instrumentLowestNote() const override { return low; }
+  int instrumentHighestNote() const override { return high; }
+  void rebuildKeys(int numberOfKeys) override { keys = numberOfKeys; }
+  void clearPracticeState() override { ++practiceCleared; }
+
+  std::vector<std::string> names;
+  std::set<int> loaded;
+  std::string audio;
+  int pitch = 0, low = 21, high = 108, keys = -1, practiceCleared = 0;
 };
 
 // Parameters of the application that an exercise load reads or sets.

@@ -15,28 +15,12 @@ namespace {
 using test::smf;
 using test::TrackBytes;
 
-class FakeEnvironment : public ExerciseEnvironment {
- public:
-  std::vector<std::string> instrumentNames() const override { return names; }
-  bool instrumentLoaded(int i) const override { return loaded.count(i) > 0; }
-  void loadInstrument(int i) override { loaded.insert(i); }
-  void unloadInstrument(int i) override { loaded.erase(i); }
-  bool loadAccompaniment(const std::string& path) override {
-    audio = path;
-    return true;
+struct FakeEnvironment : RecordingExerciseEnvironment {
+  FakeEnvironment() {
+    names = {"Piano", "Flute", "Strings", "Guitar", "Drumset"};
+    loaded = {0, 2};
+    pitch = 99;
   }
-  void unloadAccompaniment() override { audio.clear(); }
-  bool accompanimentLoaded() const override { return !audio.empty(); }
-  void setAccompanimentPitch(int s) override { pitch = s; }
-  int instrumentLowestNote() const override { return low; }
-  int instrumentHighestNote() const override { return high; }
-  void rebuildKeys(int n) override { keys = n; }
-  void clearPracticeState() override { ++practiceCleared; }
-
-  std::vector<std::string> names = {"Piano", "Flute", "Strings", "Guitar", "Drumset"};
-  std::set<int> loaded = {0, 2};
-  std::string audio;
-  int pitch = 99, low = 21, high = 108, keys = -1, practiceCleared = 0;
 };
 
 struct LoaderFixture : ::testing::Test {

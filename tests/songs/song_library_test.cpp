@@ -12,28 +12,7 @@
 namespace sorvane {
 namespace {
 
-class LibraryEnvironment : public ExerciseEnvironment {
- public:
-  std::vector<std::string> instrumentNames() const override { return names; }
-  bool instrumentLoaded(int i) const override { return loaded.count(i) > 0; }
-  void loadInstrument(int i) override { loaded.insert(i); }
-  void unloadInstrument(int i) override { loaded.erase(i); }
-  bool loadAccompaniment(const std::string& path) override {
-    audio = path;
-    return true;
-  }
-  void unloadAccompaniment() override { audio.clear(); }
-  bool accompanimentLoaded() const override { return !audio.empty(); }
-  void setAccompanimentPitch(int) override {}
-  int instrumentLowestNote() const override { return 21; }
-  int instrumentHighestNote() const override { return 108; }
-  void rebuildKeys(int) override {}
-  void clearPracticeState() override {}
-
-  std::vector<std::string> names;
-  std::set<int> loaded;
-  std::string audio;
-};
+using LibraryEnvironment = RecordingExerciseEnvironment;
 
 // Every exercise under `folder`, entering sub-folders as the catalog does.
 void collect(SongCatalog& catalog, std::vector<std::string>& out) {
