@@ -300,16 +300,22 @@ TEST_F(FreePlayTest, AltClickLocksAButtonAcrossRuns) {
   auto clickCatalog = [&](bool withAlt) {
     const std::string id = windowId();
     EXPECT_FALSE(id.empty());
-    int w = 0, h = 0;
-    windowSize(id, &w, &h);
+    // The window may still be growing to its maximised size: wait until two
+    // readings a moment apart agree.
+    int w = 0, h = 0, w2 = -1, h2 = -1;
+    for (int i = 0; i < 50 && (w != w2 || h != h2 || w * h == 0); ++i) {
+      windowSize(id, &w, &h);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      windowSize(id, &w2, &h2);
+    }
     moveTo(id, 0.06f * w, 0.89f * h);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     // Through the X test extension (no --window), so the server's modifier
     // state really holds Alt when the button goes down.
     if (withAlt) runTool({"xdotool", "keydown", "alt"});
     runTool({"xdotool", "click", "1"});
     if (withAlt) runTool({"xdotool", "keyup", "alt"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     moveTo(id, 0.5f * w, 0.02f * h);  // off the button, so no dwell follows
   };
   auto lockedNames = [&] {

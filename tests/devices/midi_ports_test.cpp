@@ -158,13 +158,15 @@ TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
 }
 
 TEST_F(MidiPortsTest, InputReceivesControlChange112FromASecondClient) {
+  // Declared before the ports, so they outlive any callback RtMidi's thread
+  // may still be running while the ports close.
+  std::atomic<bool> play{false};
+  std::atomic<int> messages{0};
   RtMidiOut peer(RtMidi::UNIX_JACK, "Peer");
   peer.openVirtualPort("Focusrite Test");
 
   RtMidiInputPorts in(sink());
   ASSERT_TRUE(in.enabled());
-  std::atomic<bool> play{false};
-  std::atomic<int> messages{0};
   ASSERT_TRUE(connectMidiInput(
       in,
       [&](const std::vector<uint8_t>& m) {
