@@ -35,6 +35,7 @@
 #include "sound/sample_buffer.h"
 #include "sound/sfz_sound.h"
 #include "sound/sfz_synth.h"
+#include "settings/scales_file.h"
 
 using namespace sorvane;
 
@@ -156,12 +157,7 @@ struct Rig {
     std::remove((dir + "/sine.sfz").c_str());
     std::remove(dir.c_str());
   }
-  static std::vector<int> majorScale() {
-    const int steps[7] = {0, 2, 4, 5, 7, 9, 11};
-    std::vector<int> v;
-    for (int i = 0; i < 36; ++i) v.push_back(steps[i % 7] + 12 * (i / 7));
-    return v;
-  }
+  static std::vector<int> majorScale() { return expandOffsets({0, 2, 4, 5, 7, 9, 11}); }
   // One tracker sample at 90 Hz, then the background thread's poll.
   void sample(Point p) {
     clock.advanceMicros(11111);

@@ -7,6 +7,7 @@
 
 #include "recording_graphics.h"
 #include "recording_player.h"
+#include "settings/scales_file.h"
 
 namespace sorvane {
 namespace {
@@ -14,12 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<int> scale(std::vector<int> steps) {
-  std::vector<int> v;
-  const int n = static_cast<int>(steps.size());
-  for (int i = 0; i < 36; ++i) v.push_back(steps[i % n] + 12 * (i / n));
-  return v;
-}
+std::vector<int> scale(const std::vector<int>& steps) { return expandOffsets(steps); }
 
 class InstrumentViewTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_player.h"
+#include "settings/scales_file.h"
 
 namespace sorvane {
 namespace {
@@ -11,12 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<int> majorScale() {
-  const int steps[7] = {0, 2, 4, 5, 7, 9, 11};
-  std::vector<int> v;
-  for (int i = 0; i < 36; ++i) v.push_back(steps[i % 7] + 12 * (i / 7));
-  return v;
-}
+std::vector<int> majorScale() { return expandOffsets({0, 2, 4, 5, 7, 9, 11}); }
 
 class NoteDwellButtonsTest : public ::testing::Test {
  protected:

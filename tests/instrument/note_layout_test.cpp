@@ -1,4 +1,5 @@
 #include "instrument/note_layout.h"
+#include "settings/scales_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ namespace sorvane {
 namespace {
 
 // Major scale expanded to 36 entries, as the scale reader delivers it.
-std::vector<int> majorScale() {
-  const int steps[7] = {0, 2, 4, 5, 7, 9, 11};
-  std::vector<int> v;
-  for (int i = 0; i < 36; ++i) v.push_back(steps[i % 7] + 12 * (i / 7));
-  return v;
-}
+std::vector<int> majorScale() { return expandOffsets({0, 2, 4, 5, 7, 9, 11}); }
 
 class NoteLayoutTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "recording_player.h"
+#include "settings/scales_file.h"
 
 namespace sorvane {
 namespace {
@@ -13,12 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<int> majorScale() {
-  const int steps[7] = {0, 2, 4, 5, 7, 9, 11};
-  std::vector<int> v;
-  for (int i = 0; i < 36; ++i) v.push_back(steps[i % 7] + 12 * (i / 7));
-  return v;
-}
+std::vector<int> majorScale() { return expandOffsets({0, 2, 4, 5, 7, 9, 11}); }
 
 class NoteSelectionTest : public ::testing::Test {
  protected:
