@@ -2,10 +2,8 @@
 
 namespace sorvane {
 
-AppGaze::AppGaze(Clock& clock)
-    : eyeXRuntime_(makePlatformEyeXRuntime()),
-      intelliGazeRuntime_(makePlatformIntelliGazeRuntime()),
-      input_(clock, host_, *eyeXRuntime_, *intelliGazeRuntime_) {}
+AppGaze::AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaze, GazeLog log)
+    : input_(clock, host_, eyeX, intelliGaze, std::move(log)) {}
 
 void AppGaze::applySettings(const TextSettings& text, const ParameterRecord& record) {
   GazeSettings g;
@@ -30,9 +28,10 @@ void AppGaze::setCallbacks(std::function<bool()> noteSelectionEnabled, std::func
   host_.selectNotesFn = std::move(selectNotes);
 }
 
-void AppGaze::publishFrame(int width, int height, float measuredFps, bool running, bool suspended) {
-  host_.setWindow(WindowRect{0, 0, width, height});
-  host_.setScreenHeight(height);
+void AppGaze::publishFrame(const WindowRect& window, int screenHeight, float measuredFps, bool running,
+                           bool suspended) {
+  host_.setWindow(window);
+  host_.setScreenHeight(screenHeight);
   host_.setMeasuredFrameRate(measuredFps);
   host_.setStartupComplete(running);
   host_.setInterfaceSuspended(suspended);

@@ -1,14 +1,14 @@
 #pragma once
-// AppGaze: the gaze side of the application. Owns the platform's tracker
-// runtimes (absent on this platform: their connectors report "not present"),
-// the published window state the gaze code reads from MyThread, and the
-// GazeInput with the mouse and tracker points.
+// AppGaze: the gaze side of the application. Uses the tracker runtimes it is
+// given (the platform's, absent here, so their connectors report "not
+// present"; or the headless runner's scripted tracker), and owns the
+// published window state the gaze code reads from MyThread and the GazeInput
+// with the mouse and tracker points.
 //
 // Threads: everything [main] except pollGaze() [MyThread] and gazePoint()
 // [any]. The two callbacks are set once, before MyThread starts.
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "gaze/eyex_runtime.h"
@@ -23,7 +23,8 @@ namespace sorvane {
 
 class AppGaze {
  public:
-  explicit AppGaze(Clock& clock);
+  // The runtimes must outlive this object.
+  AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaze, GazeLog log);
 
   // Step 15: the mouse as source, both points cleared.
   void resetSources() { input_.resetSources(); }
@@ -37,7 +38,11 @@ class AppGaze {
   // Set before MyThread starts.  [main]
   void setCallbacks(std::function<bool()> noteSelectionEnabled, std::function<void()> selectNotes);
   // Once per frame: what MyThread may read of the window.  [main]
-  void publishFrame(int width, int height, float measuredFps, bool running, bool suspended);
+  void publishFrame(const WindowRect& window, int screenHeight, float measuredFps, bool running,
+                    bool suspended);
+  // The help view or the suspension started or ended: no gaze plays meanwhile.  [main]
+  void setSuspended(bool on) { host_.setInterfaceSuspended(on); }
+  bool suspended() const { return host_.interfaceSuspended(); }  // [any]
   // The frame rate the gaze code asked for since the last frame, or 0.  [main]
   int takeFrameRateRequest() { return host_.takeFrameRateRequest(); }
 
@@ -46,8 +51,6 @@ class AppGaze {
   void pollGaze() { input_.pollGaze(); }                      // [MyThread]
 
  private:
-  std::unique_ptr<EyeXRuntime> eyeXRuntime_;
-  std::unique_ptr<IntelliGazeRuntime> intelliGazeRuntime_;
   PublishedGazeHost host_;
   GazeInput input_;
 };

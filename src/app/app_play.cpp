@@ -1,23 +1,18 @@
 #include "app/app_play.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace sorvane {
-namespace {
 
-void logLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
-
-}  // namespace
-
-AppPlay::AppPlay(Clock& clock)
+AppPlay::AppPlay(Clock& clock, MidiOutput& midiOut, MidiInput& midiIn, LogLine log)
     : output_(clock, routing_),
       selector_(clock, layout_, output_),
       noteButtons_(layout_, selector_),
       view_(layout_, selector_),
-      midiOut_(logLine),
-      midiIn_(logLine) {}
+      midiOut_(midiOut),
+      midiIn_(midiIn),
+      log_(std::move(log)) {}
 
 void AppPlay::applyParameters(const ParameterRecord& r, const TextSettings& text) {
   auto hold = selector_.lock();
@@ -100,13 +95,18 @@ void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lo
   }
 }
 
-void AppPlay::connectMidi(bool midiOut) {
+void AppPlay::connectMidi(bool midiOut, std::function<void()> onPlayRequest) {
   output_.setMidiOutput(&midiOut_);
   routing_.midiOut.store(midiOut);
+  onPlayRequest_ = std::move(onPlayRequest);
   if (!midiOut_.enabled() && !midiIn_.enabled()) return;  // the ports logged why
-  portMenu_ = connectMidiOutput(midiOut_, logLine);
+  portMenu_ = connectMidiOutput(midiOut_, log_);
   connectMidiInput(
-      midiIn_, [this](const std::vector<uint8_t>& m) { handleMidiInput(m, playRequest_, logLine); }, logLine);
+      midiIn_,
+      [this](const std::vector<uint8_t>& m) {
+        if (handleMidiInput(m, log_) && onPlayRequest_) onPlayRequest_();
+      },
+      log_);
 }
 
 NoteButtonConditions AppPlay::conditions() const {

@@ -5,10 +5,11 @@
 //
 // Threads: setup, update, draw and exit are [main]. selectNotes() runs on
 // [main] (mouse) and [MyThread] (tracker samples); the selector's mutex lets
-// one call run at a time. The MIDI input callback runs on RtMidi's thread
-// and only raises playRequest.
+// one call run at a time. The MIDI input callback runs on the port's thread
+// and only hands a play request to `onPlayRequest`.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,8 @@
 #include "midi/midi_port_setup.h"
 #include "midi/note_output.h"
 #include "platform/clock.h"
-#include "platform/devices/rtmidi_ports.h"
+#include "platform/log.h"
+#include "platform/midi_ports.h"
 #include "settings/chords_file.h"
 #include "settings/key_layout.h"
 #include "settings/persisted_parameters.h"
@@ -31,7 +33,8 @@ namespace sorvane {
 
 class AppPlay {
  public:
-  explicit AppPlay(Clock& clock);
+  // The ports must outlive this object.
+  AppPlay(Clock& clock, MidiOutput& midiOut, MidiInput& midiIn, LogLine log);
 
   // Step 5 and 28: the keyboard and note-selection options from the persisted
   // parameters and "settings.txt".
@@ -43,8 +46,9 @@ class AppPlay {
   // octave and range.
   void resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lowNote, int highNote,
                      const ParameterRecord& record);
-  // Step 24: the output ("MIDI OUT" on when `midiOut`) and input ports.
-  void connectMidi(bool midiOut);
+  // Step 24: the output ("MIDI OUT" on when `midiOut`) and input ports;
+  // `onPlayRequest` runs on the input port's thread for controller 112.
+  void connectMidi(bool midiOut, std::function<void()> onPlayRequest);
 
   // The number of keys changed: layout and note buttons follow.
   void rebuildKeys(int numberOfKeys, const UiContext& ui);
@@ -72,8 +76,6 @@ class AppPlay {
   NoteRouting& routing() { return routing_; }
   NoteLayout& layout() { return layout_; }
   NoteSelector& selector() { return selector_; }
-  // Raised by controller 112 on the MIDI input.  [any]
-  std::atomic<bool>& playRequest() { return playRequest_; }
 
  private:
   NoteButtonConditions conditions() const;
@@ -84,10 +86,11 @@ class AppPlay {
   NoteSelector selector_;
   NoteDwellButtons noteButtons_;
   InstrumentView view_;
-  RtMidiOutputPorts midiOut_;
-  RtMidiInputPorts midiIn_;
+  MidiOutput& midiOut_;
+  MidiInput& midiIn_;
+  LogLine log_;
   MidiPortMenu portMenu_;
-  std::atomic<bool> playRequest_{false};
+  std::function<void()> onPlayRequest_;
   bool hideNotUsedNotes_ = false;
   const uint32_t* dwellTime_ = nullptr;
   const uint32_t* aliveTime_ = nullptr;

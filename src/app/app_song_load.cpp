@@ -1,7 +1,5 @@
 #include "app/app_song_load.h"
 
-#include <iostream>
-
 #include "songs/exercise_data.h"
 #include "songs/exercise_loader.h"
 #include "songs/midi_song.h"
@@ -33,10 +31,12 @@ class CallEnvironment final : public ExerciseEnvironment {
 }  // namespace
 
 struct SongLoad::Impl {
-  Impl(const Clock& clock, SongEnvironmentCalls calls)
-      : env(std::move(calls)), loader(exercise, settings, song, params, env, clock) {
-    loader.setLog(&std::cout);
+  Impl(const Clock& clock, SongEnvironmentCalls calls, Log& log)
+      : log(log), stream(log), env(std::move(calls)), loader(exercise, settings, song, params, env, clock) {
+    loader.setLog(&stream);
   }
+  Log& log;
+  LogStream stream;
   CallEnvironment env;
   Exercise exercise;
   ExerciseSettings settings;
@@ -45,8 +45,8 @@ struct SongLoad::Impl {
   ExerciseLoader loader;
 };
 
-SongLoad::SongLoad(const Clock& clock, SongEnvironmentCalls calls)
-    : impl_(std::make_unique<Impl>(clock, std::move(calls))) {}
+SongLoad::SongLoad(const Clock& clock, SongEnvironmentCalls calls, Log& log)
+    : impl_(std::make_unique<Impl>(clock, std::move(calls), log)) {}
 
 SongLoad::~SongLoad() = default;
 
@@ -60,7 +60,8 @@ void SongLoad::resetTranspose() { impl_->params.transpose = 0; }
 
 SongLoad::Outcome SongLoad::load(const std::string& path, LoadedSong* out) {
   const ExerciseLoader::Result r = impl_->loader.load(path);
-  for (const std::string& m : impl_->loader.messages()) std::cout << m << "\n";
+  impl_->stream.flush();
+  for (const std::string& m : impl_->loader.messages()) impl_->log.line(m);
   if (r == ExerciseLoader::Result::MidiMissing) return Outcome::MidiMissing;
   if (r != ExerciseLoader::Result::Loaded) return Outcome::Failed;
   out->layouts = impl_->exercise.layouts;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "settings/key_layout.h"
 
 namespace sorvane {
@@ -42,8 +43,9 @@ class SongLoad {
  public:
   enum class Outcome { Loaded, Failed, MidiMissing };
 
-  // Every call in `calls` must be set.
-  SongLoad(const Clock& clock, SongEnvironmentCalls calls);
+  // Every call in `calls` must be set. The loader's messages go to `log`,
+  // which must outlive this object.
+  SongLoad(const Clock& clock, SongEnvironmentCalls calls, Log& log);
   ~SongLoad();
   SongLoad(const SongLoad&) = delete;
   SongLoad& operator=(const SongLoad&) = delete;
@@ -52,7 +54,7 @@ class SongLoad {
   void setParameters(int numberOfKeys, int firstNote, int transpose);
   // A catalog entry was chosen: a song starts untransposed.
   void resetTranspose();
-  // Loads `path`; its messages go to standard output. `out` is filled when Loaded.
+  // Loads `path`; its messages go to the log. `out` is filled when Loaded.
   Outcome load(const std::string& path, LoadedSong* out);
 
  private:

@@ -1,39 +1,17 @@
 #include "app/app_songs.h"
 
-#include <iostream>
-
 namespace sorvane {
-namespace {
-
-DwellButton makeButton(Graphics& g, const UiContext& ui, const SongLook& look, const std::string& text,
-                       float x, float y, float size, const std::string& icon) {
-  DwellButtonSetup s;
-  s.text = text;
-  s.centreX = x;
-  s.centreY = y;
-  s.size = size;
-  s.dwellTime = look.dwellTime;
-  s.aliveTime = look.aliveTime;
-  s.colorNormal = look.normal;
-  s.colorSelected = look.selected;
-  s.momentary = true;
-  s.soundNumber = 1;
-  if (!icon.empty()) s.iconSelected = g.loadImage(icon);
-  DwellButton b;
-  b.setup(s, ui);
-  return b;
-}
-
-}  // namespace
 
 AppSongs::AppSongs(const Clock& clock, AppSound& sound, AppPlay& play, const std::string& resourceDir,
-                   bool midiOut)
+                   bool midiOut, Log& log)
     : sound_(sound),
       play_(play),
       midiOut_(midiOut),
       resourceDir_(resourceDir),
-      load_(clock, environment()),
-      catalog_(resourceDir + "catalog") {}
+      log_(log),
+      load_(clock, environment(), log),
+      catalog_(resourceDir + "catalog"),
+      screen_(catalog_) {}
 
 SongEnvironmentCalls AppSongs::environment() {
   SongEnvironmentCalls c;
@@ -58,106 +36,34 @@ SongEnvironmentCalls AppSongs::environment() {
   return c;
 }
 
-void AppSongs::setup(Graphics& g, const UiContext& ui, const SongLook& look, FreePlay freePlay) {
+void AppSongs::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay) {
   ui_ = &ui;
   freePlay_ = std::move(freePlay);
-  const std::string icons = resourceDir_ + "icons/";
-  CatalogLook pageLook;
-  pageLook.songIcon = g.loadImage(icons + "song.png");
-  pageLook.folderIcon = g.loadImage(icons + "folder.png");
-  pageLook.playFreeIcon = g.loadImage(icons + "playFree.png");
-  pageLook.dwellTime = look.dwellTime;
-  pageLook.aliveTime = look.aliveTime;
-  pageLook.normal = look.normal;
-  pageLook.selected = look.selected;
-  page_ = std::make_unique<CatalogPage>(catalog_, pageLook);
-  page_->build(catalog_.shownFolder(), ui);
-
-  catalogButton_ = makeButton(g, ui, look, "Catalog", 0.06f, 0.89f, 0.1f, icons + "catalog.png");
-  catalogButton_.soundNumber = 2;
-  SongLook back = look;
-  back.normal = look.selected;  // drawn in the selected colour
-  backButton_ = makeButton(g, ui, back, "Back", 0.7f, 0.12f, 0.11f, icons + "back.png");
-  selectButton_ = makeButton(g, ui, look, "Select", 0.93f, 0.12f, 0.11f, icons + "correct.png");
+  screen_.setup(g, ui, look, resourceDir_ + "icons/");
   const LayoutParams& p = play_.layout().params;
   load_.setParameters(p.keyCount, p.firstNote, p.transpose);
 }
 
-bool AppSongs::update(UiContext& ui) {
-  if (!page_) return false;
-  return open_ ? updatePage(ui) : updateMain(ui);
-}
-
-bool AppSongs::updateMain(UiContext& ui) {
-  catalogButton_.update(ui);
-  if (!catalogButton_.fired) return false;
+bool AppSongs::loadSong(const std::string& path, const UiContext& ui) {
   play_.allNotesOff();
-  open_ = true;
-  return true;
-}
-
-bool AppSongs::updatePage(UiContext& ui) {
-  bool reset = false;
-  switch (page_->update(ui)) {
-    case CatalogPage::Event::EntrySelected:
-      load_.resetTranspose();
-      reset = true;
-      break;
-    case CatalogPage::Event::PlayFreeSelected:
-      reset = true;
-      break;
-    case CatalogPage::Event::None:
-      break;
-  }
-  backButton_.hidden = catalog_.atRoot();
-  if (!backButton_.hidden) {
-    backButton_.update(ui);
-    if (backButton_.fired) page_->back(ui);
-  }
-  selectButton_.update(ui);
-  if (!selectButton_.fired) return reset;
-  switch (page_->select(ui)) {
-    case SongCatalog::Action::EnteredFolder:
-      return true;
-    case SongCatalog::Action::PlayFree:
-      open_ = false;
-      if (freePlay_) freePlay_();
-      return true;
-    case SongCatalog::Action::LoadExercise:
-      loadSelected(ui);
-      open_ = false;
-      return true;
-    case SongCatalog::Action::None:
-      open_ = false;
-      return true;
-  }
-  return true;
-}
-
-void AppSongs::loadSelected(const UiContext& ui) {
-  const CatalogEntry* entry = catalog_.selectedEntry();
-  if (!entry) return;
-  play_.allNotesOff();
+  // A song chosen in the catalog starts untransposed.
+  load_.resetTranspose();
   LoadedSong song;
-  if (load_.load(entry->path, &song) == SongLoad::Outcome::Loaded) {
+  if (load_.load(path, &song) == SongLoad::Outcome::Loaded) {
     play_.showExercise(song.layouts, song.chords, song.keysUsed, song.transpose, song.numberOfKeys, ui);
-    return;
+    loaded_ = path;
+    return true;
   }
   // A song that did not load leaves nothing to play: back to free play.
-  std::cout << "Could not load " << entry->path << "; back to free play\n";
-  page_->loadFailed(true);
-  if (freePlay_) freePlay_();
+  log_.line("Could not load " + path + "; back to free play");
+  screen_.loadFailed(true);
+  playFree();
+  return false;
 }
 
-void AppSongs::draw(Graphics& g, const UiContext& ui) const {
-  if (!page_) return;
-  if (!open_) {
-    catalogButton_.draw(g, ui);
-    return;
-  }
-  page_->draw(g, ui);
-  if (!backButton_.hidden) backButton_.draw(g, ui);
-  selectButton_.draw(g, ui);
+void AppSongs::playFree() {
+  loaded_.clear();
+  if (freePlay_) freePlay_();
 }
 
 }  // namespace sorvane

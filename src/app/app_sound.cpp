@@ -1,22 +1,18 @@
 #include "app/app_sound.h"
 
-#include <cstdio>
+#include <cctype>
 
 namespace sorvane {
-namespace {
 
-void logLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
-
-}  // namespace
-
-AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir)
+AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir, LogLine log)
     : resourceDir_(std::move(resourceDir)),
+      log_(std::move(log)),
       engine_(clock),
-      output_(device, engine_, logLine),
-      // MyThread prints the start-up line itself once the load is over.
+      output_(device, engine_, log_),
+      // MyThread logs the start-up line itself once the load is over.
       loader_(engine_, resourceDir_,
-              [](const std::string& line) {
-                if (line != "Thread Setup Complete") logLine(line);
+              [this](const std::string& line) {
+                if (line != "Thread Setup Complete" && log_) log_(line);
               }),
       interfaceSounds_(engine_),
       mainSlot_(engine_, AudioEngine::kMainSlot),
@@ -28,10 +24,24 @@ AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir)
 AppSound::~AppSound() { close(); }
 
 void AppSound::loadCatalog() {
-  catalog_.load(resourceDir_, logLine);
+  catalog_.load(resourceDir_, log_);
   engine_.clearTrackUsed();
   userIndex_ = 0;
   guideIndex_ = InstrumentCatalog::kInitialGuideIndex;
+}
+
+bool AppSound::chooseUserInstrument(const std::string& name) {
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::vector<InstrumentEntry>& entries = catalog_.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (lower(entries[i].name) != lower(name)) continue;
+    userIndex_ = static_cast<int>(i);
+    return true;
+  }
+  return false;
 }
 
 const InstrumentEntry& AppSound::userEntry() const {

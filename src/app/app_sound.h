@@ -17,6 +17,7 @@
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "sound/audio_engine.h"
 #include "sound/audio_output.h"
 #include "sound/instrument_catalog.h"
@@ -51,13 +52,16 @@ class AppSound {
  public:
   // `device` is the output back-end (RtAudio in the program, a fake in
   // tests); it must outlive this object.
-  AppSound(Clock& clock, AudioDevice& device, std::string resourceDir);
+  AppSound(Clock& clock, AudioDevice& device, std::string resourceDir, LogLine log);
   ~AppSound();
   AppSound(const AppSound&) = delete;
   AppSound& operator=(const AppSound&) = delete;
 
   // "sounds.xml" / "sounds.txt" of the resource folder.  [main]
   void loadCatalog();
+  // Makes the catalog entry of that name (any letter case) the user's
+  // instrument; false when there is none.  [main, before the initial load]
+  bool chooseUserInstrument(const std::string& name);
   // Fills the stream settings and opens the device menu's default device;
   // "ASIO" is JACK here. Without a device the program runs silent after one
   // log line.  [main]
@@ -87,6 +91,7 @@ class AppSound {
 
  private:
   std::string resourceDir_;
+  LogLine log_;
   AudioEngine engine_;
   AudioOutput output_;
   InstrumentCatalog catalog_;

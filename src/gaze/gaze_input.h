@@ -4,7 +4,7 @@
 // filtering, and the per-frame tracker status (status window, eye box, the
 // no-gaze warning).
 //
-// Owned by ofApp as one member. Threads:
+// Owned by App as one member. Threads:
 //   main      setup calls, mouseMoved, toggleForceMouse, checkGazePresence,
 //             hideStatusWindowForPage, windowResized, shutdownTracker
 //   MyThread  pollGaze (about every millisecond)

@@ -63,6 +63,16 @@ class NoteSelector {
   void selectNotes(const GazePoint& p) { selectNotes(p.x, p.y); }
   // Held by the main thread while it changes the layout, `options` or `context`.  [main]
   std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+  // Changes the song and page context under the selection mutex.  [main]
+  template <typename F>
+  void changeContext(F&& change) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    change(context);
+  }
+  // An open page blocks playing.  [main]
+  void setPlayBlocked(bool blocked) {
+    if (context.playBlocked != blocked) changeContext([&](SelectionContext& c) { c.playBlocked = blocked; });
+  }
   // Per-frame smoothing of velocity and vibrato and their output.  [main]
   void updateExpression();
 

@@ -65,10 +65,9 @@ void reselectMidiOutput(MidiOutput& out, MidiPortMenu& menu, int index, bool mid
   menu.selected = out.openPort(index) ? index : -1;
 }
 
-bool handleMidiInput(const std::vector<uint8_t>& message, std::atomic<bool>& playRequest, const LogLine& log) {
+bool handleMidiInput(const std::vector<uint8_t>& message, const LogLine& log) {
   if (message.size() < 3 || (message[0] & 0xF0) != 0xB0 || message[1] != 112 || message[2] == 0) return false;
   if (log) log("Received CC 112 - Playing Sorvane!");
-  playRequest.store(true);
   return true;
 }
 

@@ -34,9 +34,9 @@ bool connectMidiInput(MidiInput& in, MidiInput::Callback callback, const LogLine
 // The menu selection changed: in MIDI OUT mode the output moves to that port.
 void reselectMidiOutput(MidiOutput& out, MidiPortMenu& menu, int index, bool midiOutMode);
 
-// Control change 112 with a value above 0, on any channel, raises
-// `playRequest` (the "Stop/Play" toggle, switched on and marked changed by
-// the next update). Every other message is ignored. True when it started.  [MIDI input]
-bool handleMidiInput(const std::vector<uint8_t>& message, std::atomic<bool>& playRequest, const LogLine& log);
+// Control change 112 with a value above 0, on any channel, is a request to
+// switch "Stop/Play" on: true (and logged) for it; every other message is
+// ignored. The caller queues the request for the main thread.  [MIDI input]
+bool handleMidiInput(const std::vector<uint8_t>& message, const LogLine& log);
 
 }  // namespace sorvane

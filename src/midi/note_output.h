@@ -48,6 +48,15 @@ class PlayedNoteRecorder {
   virtual void userNoteOff(int note) = 0;
 };
 
+// Sees every note event as it leaves for a synthesizer slot or the MIDI
+// port: the note after range fitting, velocity 0..127 (0 for note-offs), MIDI
+// channel 1..16. For recording and tests; called on the sending thread.
+class NoteSentObserver {
+ public:
+  virtual ~NoteSentObserver() = default;
+  virtual void noteSent(bool on, int channel, int note, int velocity) = 0;
+};
+
 // What note selection plays into.
 class NotePlayer {
  public:
@@ -93,6 +102,7 @@ class NoteOutput : public NotePlayer {
   void setTrackSynths(std::vector<SynthTarget*> tracks) { tracks_ = std::move(tracks); }
   void setMidiOutput(MidiOutput* port) { midi_ = port; }
   void setRecorder(PlayedNoteRecorder* recorder) { recorder_.store(recorder); }
+  void setSentObserver(NoteSentObserver* observer) { sent_.store(observer); }
   // Debugger output for the note traces; never the user's log.
   void setDebugLog(std::function<void(const std::string&)> log) { debugLog_ = std::move(log); }
   // Channels for panic: accompaniment track instruments and song-used catalog indexes.
@@ -134,12 +144,16 @@ class NoteOutput : public NotePlayer {
   bool dropped(int note, int source) const;
   void fitGuideOffset();
   void trace(const char* text) const;
+  void observe(bool on, int instrument, int note, int velocity) const {
+    if (NoteSentObserver* o = sent_.load()) o->noteSent(on, midiChannel(instrument), note, velocity);
+  }
 
   const Clock& clock_;
   NoteRouting& routing_;
   std::atomic<SynthTarget*> main_{nullptr};
   std::atomic<SynthTarget*> guide_{nullptr};
   std::atomic<PlayedNoteRecorder*> recorder_{nullptr};
+  std::atomic<NoteSentObserver*> sent_{nullptr};
   MidiOutput* midi_ = nullptr;
   std::vector<SynthTarget*> tracks_;
   std::vector<int> trackInstruments_;

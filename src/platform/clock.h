@@ -33,17 +33,24 @@ class SteadyClock final : public Clock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Moves only when told. By default a sleep advances it, so loops that pace
+// themselves run instantly in tests; a runner that steps time itself turns
+// that off, and then the clock moves only when the runner moves it.
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(int64_t startMicros = 0) : now_(startMicros) {}
   int64_t micros() const override { return now_.load(std::memory_order_acquire); }
-  void sleepMicros(int64_t us) override { advanceMicros(us); }
+  void sleepMicros(int64_t us) override {
+    if (sleepAdvances_.load(std::memory_order_relaxed)) advanceMicros(us);
+  }
+  void setSleepAdvances(bool on) { sleepAdvances_.store(on, std::memory_order_relaxed); }
   void advanceMicros(int64_t us) { now_.fetch_add(us, std::memory_order_acq_rel); }
   void advanceMillis(int64_t ms) { advanceMicros(ms * 1000); }
   void setMicros(int64_t us) { now_.store(us, std::memory_order_release); }
 
  private:
   std::atomic<int64_t> now_;
+  std::atomic<bool> sleepAdvances_{true};
 };
 
 }  // namespace sorvane

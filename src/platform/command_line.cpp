@@ -3,29 +3,30 @@
 namespace sorvane {
 namespace {
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i) s += ' ';
-    s += args[i];
-  }
-  return s;
-}
+bool looksLikeStartFlag(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && arg[1] != '-'; }
 
 }  // namespace
 
 StartFlags parseStartFlags(const std::vector<std::string>& argsAfterProgram) {
-  std::string all = joined(argsAfterProgram);
   StartFlags f;
-  f.asio = all == "-ASIO_ON";
-  f.midi = all == "-midi";
+  for (const std::string& arg : argsAfterProgram) {
+    if (arg == "-ASIO_ON") {
+      f.asio = true;
+    } else if (arg == "-midi") {
+      f.midi = true;
+    } else if (arg == "-recordGaze") {
+      f.recordGaze = true;
+    } else {
+      f.unknown.push_back(arg);
+    }
+  }
   return f;
 }
 
 bool isInstrumentCommandLine(const std::vector<std::string>& argsAfterProgram) {
-  if (argsAfterProgram.empty()) return true;
-  StartFlags f = parseStartFlags(argsAfterProgram);
-  return f.asio || f.midi;
+  for (const std::string& arg : argsAfterProgram)
+    if (!looksLikeStartFlag(arg)) return false;
+  return true;
 }
 
 }  // namespace sorvane

@@ -1,7 +1,9 @@
 #pragma once
-// The instrument's two start flags. The arguments after the program name,
-// joined with single spaces, must equal "-ASIO_ON" or "-midi" exactly, so at
-// most one flag can be given: "-ASIO_ON -midi" sets neither.
+// The instrument's start flags. They may come in any number, order and
+// combination; a flag given twice counts once. An argument that looks like a
+// start flag (one dash, then a name) but is not one is collected in
+// `unknown`, so the caller can say so on stderr and start anyway: a desktop
+// launcher that passes an extra flag must still get the instrument.
 
 #include <string>
 #include <vector>
@@ -9,14 +11,16 @@
 namespace sorvane {
 
 struct StartFlags {
-  bool asio = false;  // "-ASIO_ON": start with the low-latency audio interface
-  bool midi = false;  // "-midi": start with MIDI OUT on, and keep it on
+  bool asio = false;        // "-ASIO_ON": start with the low-latency audio interface
+  bool midi = false;        // "-midi": start with MIDI OUT on, and keep it on
+  bool recordGaze = false;  // "-recordGaze": record gaze, mouse and keys into the user folder
+  std::vector<std::string> unknown;
 };
 
 StartFlags parseStartFlags(const std::vector<std::string>& argsAfterProgram);
 
-// True when the arguments start the instrument (none, or exactly one of the
-// flags) rather than a subcommand.
+// True when the arguments start the instrument (none, or only start-flag
+// shaped arguments) rather than a subcommand.
 bool isInstrumentCommandLine(const std::vector<std::string>& argsAfterProgram);
 
 }  // namespace sorvane

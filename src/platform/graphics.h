@@ -43,6 +43,14 @@ class Graphics {
   virtual int width() const = 0;
   virtual int height() const = 0;
 
+  // Start of every frame: the drawing area is w x h pixels.
+  virtual void beginFrame(int /*w*/, int /*h*/) {}
+  // (Re)loads the four fonts at the sizes for a window height; false with
+  // `error` naming the file when it cannot be read (the old fonts stay).
+  virtual bool loadFonts(const std::string& /*ttfPath*/, int /*windowHeight*/, std::string* /*error*/) {
+    return true;
+  }
+
   // State.
   virtual void setColor(Color c) = 0;
   virtual void setFill(bool filled) = 0;     // fill mode on, or outline mode

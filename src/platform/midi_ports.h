@@ -19,6 +19,8 @@ namespace sorvane {
 class MidiOutput {
  public:
   virtual ~MidiOutput() = default;
+  // False when the back-end could not start at all (then nothing is listed).
+  virtual bool enabled() const { return true; }
   virtual int portCount() const = 0;                 // [main]
   virtual std::string portName(int index) const = 0; // [main]
   // Closes the open port first. False when the port cannot be opened.
@@ -50,6 +52,7 @@ class MidiInput {
  public:
   using Callback = std::function<void(const std::vector<uint8_t>& message)>;
   virtual ~MidiInput() = default;
+  virtual bool enabled() const { return true; }
   virtual int portCount() const = 0;                 // [main]
   virtual std::string portName(int index) const = 0; // [main]
   // Opens port `index` and delivers every message to `callback` on the

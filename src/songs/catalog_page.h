@@ -1,8 +1,8 @@
 #pragma once
 // The grid of the catalog screen: one dwell button per exercise or folder of
 // the shown catalog folder and the Play Free button, built from SongCatalog.
-// The screen owns the Select, Back and Quit buttons and calls select() and
-// back() when they fire. Owned by ofApp; main thread only.
+// CatalogScreen owns the Select and Back buttons and calls select() and
+// back() when they fire. Owned by App; main thread only.
 
 #include <vector>
 

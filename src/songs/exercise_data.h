@@ -1,6 +1,6 @@
 #pragma once
 // The records of a loaded song. `Exercise` is held by the background thread
-// object MyThread (it plays it); `ExerciseSettings` is held by ofApp. The MIDI
+// object MyThread (it plays it); `ExerciseSettings` is held by App. The MIDI
 // song reader and the exercise loader fill both on the main thread while no
 // run is going; during a run the clock and the practice modes read them and
 // change only the fields they own (phrase marks, tempo fields).
@@ -68,7 +68,7 @@ struct Exercise {
 
 enum class Accidentals { Flats = 0, Sharps = 1, Unknown = 2 };
 
-// The exercise settings (members of ofApp).
+// The exercise settings (members of App).
 struct ExerciseSettings {
   int tempo = 80;                 // the Tempo parameter's integer value
   float tempoFloat = 80.0f;       // ... and its float value

@@ -2,7 +2,7 @@
 // The song layer of the MIDI reader: turns a parsed Standard MIDI File into
 // the program's song data: the melody as key indexes of the exercise's
 // keyboard layout, accompaniment tracks matched to instruments, the tempo map
-// and the melody's note range. One instance, owned by ofApp; loaded on the
+// and the melody's note range. One instance, owned by App; loaded on the
 // main thread while no run is going, read by MyThread during a run.
 
 #include <ostream>

@@ -79,6 +79,7 @@ void DwellButton::selectAndFire(bool state) {
 
 void DwellButton::fire(UiContext& ctx) {
   fired = true;
+  if (ctx.onFire) ctx.onFire(name);
   if (ctx.interfaceSoundOn && ctx.interfaceSound) ctx.interfaceSound->play(soundNumber);
 }
 

@@ -5,6 +5,8 @@
 // to every set-up, update and draw. Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -19,6 +21,8 @@ struct UiContext {
   const Clock* clock = nullptr;
   InterfaceSound* interfaceSound = nullptr;    // may be null: no sound
   PersistedParameters* parameters = nullptr;   // holds the locked-button list; may be null
+  // Told the name of every button that fires by gaze or click; may be empty.
+  std::function<void(const std::string& name)> onFire;
 
   // Window size in pixels.
   int windowWidth = 1366;

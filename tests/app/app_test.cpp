@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app_process.h"
 
 namespace sorvane {
@@ -27,9 +29,12 @@ TEST_F(AppTest, SecondInstanceLeavesAtOnceAndTheFirstPlaysOn) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
   pid_t first = start({});
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "errorLog.txt");
+  const std::string logBefore = slurp(user() / "logFile.txt");
   pid_t second = start({});
   EXPECT_EQ(waitExit(second, 10), 0);
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance must keep running";
+  // The second start asked for the lock before touching the logs.
+  EXPECT_EQ(slurp(user() / "logFile.txt").rfind(logBefore, 0), 0u) << "the running instrument's log was emptied";
   // Quitting: MyThread is stopped and joined, the process leaves with 0.
   kill(first, SIGTERM);
   EXPECT_EQ(waitExit(first), 0);
@@ -54,7 +59,9 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
   } cases[] = {
       {{"--version"}, 0, std::string("sorvane ") + SORVANE_VERSION, ""},
       {{"--help"}, 0, "--screenshot FILE", ""},
-      {{"-ASIO_ON", "-midi"}, 2, "", "see sorvane --help"},
+      {{"bogus"}, 2, "", "see sorvane --help"},
+      {{"play"}, 2, "", "--script is required"},
+      {{"play", "--script", "/nonexistent.csv"}, 1, "", "/nonexistent.csv: not a readable file"},
       {{"--screenshot"}, 2, "", "--screenshot needs a value"},
       {{"--screenshot", "x.png", "--frames", "0"}, 2, "", "--frames needs a whole number"},
       {{"inspect"}, 2, "", ""},
@@ -65,6 +72,38 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
     EXPECT_NE(err().find(c.inErr), std::string::npos) << err();
   }
   EXPECT_FALSE(fs::exists(user() / "logFile.txt"));  // only the instrument redirects
+}
+
+// A desktop launcher may pass several flags, and one we do not know.
+TEST_F(AppTest, StartFlagsCombineAndUnknownOnesAreNamed) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display";
+  pid_t app = start({"-ASIO_ON", "-midi", "-fancy"});
+  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
+  kill(app, SIGTERM);
+  EXPECT_EQ(waitExit(app), 0);
+  EXPECT_NE(err().find("ignoring the start flag '-fancy'"), std::string::npos) << err();
+  const std::string log = slurp(user() / "logFile.txt");
+  EXPECT_NE(log.find("Start flags: -ASIO_ON -midi\n"), std::string::npos) << log;
+}
+
+TEST_F(AppTest, PlayRunsAScriptHeadlessAndWritesTakeAndReport) {
+  const fs::path script = home_ / "s.csv";
+  {
+    std::ofstream f(script);
+    for (int t = 0; t < 600; t += 16) f << t << ",gaze,368,468\n";  // key 1 of the ring
+    f << "800,gaze,5,5\n";
+  }
+  const fs::path take = home_ / "take.wav", report = home_ / "report.json";
+  ASSERT_EQ(run({"play", "--free", "--script", script.string(), "--out", take.string(), "--report", report.string()},
+                false),
+            0)
+      << err();
+  EXPECT_NE(out().find("note events"), std::string::npos) << out();
+  EXPECT_GT(fs::file_size(take), 44u + 48000u * 4u);
+  const std::string json = slurp(report);
+  for (const char* key : {"\"notes\":[{\"t_ms\":", "\"commands\":", "\"dwellFires\":", "\"pages\":", "\"log\":"})
+    EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+  EXPECT_FALSE(fs::exists(user() / "SorvaneSettings.dat")) << "play keeps away from the user's settings";
 }
 
 }  // namespace

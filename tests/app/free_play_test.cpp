@@ -1,6 +1,7 @@
-// Free playing end to end: the real program on the test display, the real X
-// pointer moved over a key with xdotool, the sound recorded from a private
-// JACK server, the parameters carried from one run to the next.
+// The few tests that need the real world: the real program on a test
+// display, the real X pointer and keyboard through xdotool, the sound
+// recorded from a private JACK server, the notes read by a real MIDI peer.
+// Everything else runs in process (app_session_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 #include "app_process.h"
-#include "settings/persisted_parameters.h"
-#include "songs/song_catalog.h"
 
 namespace sorvane {
 namespace {
@@ -134,35 +133,6 @@ TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
   EXPECT_EQ(waitExit(app), 0) << err();
 }
 
-TEST_F(FreePlayTest, AClickedButtonSoundsItsClick) {
-  if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_rec"))
-    GTEST_SKIP() << "needs Xvfb, jackd, jack_rec and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  PrivateJack jack("sorvane_click_" + std::to_string(getpid()));
-  ASSERT_TRUE(jack.ready()) << "JACK server did not start";
-  pid_t app = start({"-ASIO_ON"}, true, jack.env());
-  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
-  const std::string id = windowId();
-  ASSERT_FALSE(id.empty());
-  int w = 0, h = 0;
-  windowSize(id, &w, &h);
-  std::vector<std::string> rec = {"jack_rec", "-f", (home_ / "click.wav").string(), "-d", "2", "-b", "16"};
-  std::istringstream lsp(capture("jack_lsp"));
-  for (std::string line; std::getline(lsp, line);)
-    if (line.rfind("Sorvane", 0) == 0 && line.find(":outport ") != std::string::npos) rec.push_back(line);
-  ASSERT_EQ(rec.size(), 9u) << capture("jack_lsp");
-  pid_t recorder = spawnTool(rec);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the recorder connects
-  moveTo(id, 0.06f * w, 0.89f * h);  // "Catalog"
-  runTool({"xdotool", "click", "--window", id, "1"});
-  int status = 0;
-  waitpid(recorder, &status, 0);
-  EXPECT_GT(peakOf(home_ / "click.wav"), 300) << "the interface sound reaches the output";
-  kill(app, SIGTERM);
-  EXPECT_EQ(waitExit(app), 0) << err();
-}
-
 TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_midi_dump"))
     GTEST_SKIP() << "needs Xvfb, jackd, jack_midi_dump and xdotool";
@@ -203,67 +173,6 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   waitpid(dump, nullptr, 0);
 }
 
-TEST_F(FreePlayTest, TheKeyUnderThePointerIsDrawnInset) {
-  if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  const std::string shot = (home_ / "key.png").string();
-  pid_t app = start({"--screenshot", shot, "--frames", "300"});
-  ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
-  const std::string id = windowId();
-  ASSERT_FALSE(id.empty());
-  int w = 0, h = 0;
-  windowSize(id, &w, &h);
-  float x = 0, y = 0;
-  keyPoint(w, h, 1, 0.5f, &x, &y);
-  moveTo(id, x, y);
-  ASSERT_EQ(waitExit(app, 60), 0) << err();
-
-  Image img;
-  ASSERT_TRUE(img.load(shot));
-  ASSERT_EQ(img.width(), w);
-  auto lit = [&](int k, float fraction) {
-    float px = 0, py = 0;
-    keyPoint(w, h, k, fraction, &px, &py);
-    const uint8_t* p = img.pixel(static_cast<int>(px), static_cast<int>(py));
-    return p[0] + p[1] + p[2] > 60;
-  };
-  // Near its far edge the played key has drawn back to the background;
-  // the key next to it still fills that place.
-  EXPECT_FALSE(lit(1, 0.97f));
-  EXPECT_TRUE(lit(2, 0.97f));
-  EXPECT_TRUE(lit(1, 0.5f));
-}
-
-TEST_F(FreePlayTest, ParametersWrittenAtExitComeBackUnchanged) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display";
-  fs::create_directories(user());
-  PersistedParameters written;
-  written.lockedButtons = {"Quit", "Options"};
-  ParameterRecord& r = written.record;
-  r.numberOfKeys = 9;
-  r.dwellTime = 7;
-  r.buttonAliveTime = 22;
-  r.transpose = 3;
-  r.innerRadiusFactor = 0.5f;
-  r.clickWithMouse = true;
-  r.notation = 2;
-  r.gazeResponsiveness = 4;
-  r.reverb = true;  // never stored on
-  std::ostringstream log;
-  ASSERT_TRUE(written.exportFile((user() / kSettingsFileName).string(), log)) << log.str();
-
-  for (int run_ = 0; run_ < 2; ++run_) {
-    ASSERT_EQ(run({"--screenshot", (home_ / "s.png").string(), "--frames", "5"}), 0) << err();
-    PersistedParameters read;
-    ASSERT_TRUE(read.importFile((user() / kSettingsFileName).string(), log)) << log.str();
-    PersistedParameters expected = written;
-    expected.record.reverb = false;
-    EXPECT_EQ(read.encode(), expected.encode()) << "run " << run_;
-    EXPECT_EQ(read.lockedButtons, expected.lockedButtons);
-  }
-}
-
 TEST_F(FreePlayTest, WithoutAnAudioDeviceTheProgramRunsSilent) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
   // JACK asked for, but no server by that name: the default interface is
@@ -281,111 +190,23 @@ TEST_F(FreePlayTest, WithoutAnAudioDeviceTheProgramRunsSilent) {
   }
 }
 
-}  // namespace
-}  // namespace sorvane
-
-namespace sorvane {
-namespace {
-
-// Clicks fire dwell buttons at once, so the catalog can be walked without
-// waiting out dwell times: open it, enter the first folder, choose its first
-// song, and the song loads with the instruments its tracks need.
-// Alt + click locks a button (the real Alt key); the lock is stored with the
-// parameters, so in the next run the button is still locked: a plain click on
-// it then does nothing, and a second Alt + click unlocks it.
-TEST_F(FreePlayTest, AltClickLocksAButtonAcrossRuns) {
+// Shortcuts come from the typed character: on a US layout '<' is Shift+','
+// and must still step the fixation samples down with Alt.
+TEST_F(FreePlayTest, AltLessAndGreaterTypedOnTheKeyboardStepFixationSamples) {
   if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  auto clickCatalog = [&](bool withAlt) {
-    const std::string id = windowId();
-    EXPECT_FALSE(id.empty());
-    // The window may still be growing to its maximised size: wait until two
-    // readings a moment apart agree.
-    int w = 0, h = 0, w2 = -1, h2 = -1;
-    for (int i = 0; i < 50 && (w != w2 || h != h2 || w * h == 0); ++i) {
-      windowSize(id, &w, &h);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      windowSize(id, &w2, &h2);
-    }
-    moveTo(id, 0.06f * w, 0.89f * h);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    // Through the X test extension (no --window), so the server's modifier
-    // state really holds Alt when the button goes down.
-    if (withAlt) runTool({"xdotool", "keydown", "alt"});
-    runTool({"xdotool", "click", "1"});
-    if (withAlt) runTool({"xdotool", "keyup", "alt"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    moveTo(id, 0.5f * w, 0.02f * h);  // off the button, so no dwell follows
-  };
-  auto lockedNames = [&] {
-    PersistedParameters read;
-    std::ostringstream log;
-    EXPECT_TRUE(read.importFile((user() / kSettingsFileName).string(), log)) << log.str();
-    return read.lockedButtons;
-  };
-  auto runOnce = [&](bool withAlt) {
-    pid_t app = start({});
-    EXPECT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
-    clickCatalog(withAlt);
-    kill(app, SIGTERM);
-    EXPECT_EQ(waitExit(app), 0) << err();
-  };
-  const std::vector<std::string> catalogLocked = {"Catalog"};
-  runOnce(true);
-  EXPECT_EQ(lockedNames(), catalogLocked);
-  runOnce(false);  // a plain click on a locked button changes nothing
-  EXPECT_EQ(lockedNames(), catalogLocked);
-  runOnce(true);
-  EXPECT_TRUE(lockedNames().empty());
-}
-
-TEST_F(FreePlayTest, ASongChosenInTheCatalogLoads) {
-  if (!haveCommand("Xvfb") || !haveCommand("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
-  SongCatalog catalog(root);
-  catalog.buildRoot();
-  const CatalogEntry* folder = nullptr;
-  for (const CatalogEntry& e : catalog.entries())
-    if (!folder && e.kind == CatalogEntry::Kind::Folder) folder = &e;
-  ASSERT_NE(folder, nullptr) << "the song library has folders";
-  SongCatalog inside(root);
-  inside.build(folder->path);
-  const CatalogEntry* song = nullptr;
-  for (const CatalogEntry& e : inside.entries())
-    if (!song && e.kind == CatalogEntry::Kind::Exercise) song = &e;
-  ASSERT_NE(song, nullptr);
-
   pid_t app = start({});
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
-  int w = 0, h = 0;
-  windowSize(id, &w, &h);
-  auto click = [&](float fx, float fy) {
-    moveTo(id, fx * w, fy * h);
-    runTool({"xdotool", "click", "--window", id, "1"});
-    // Several frames, even on a loaded machine: a move and click that land in
-    // the same frame as the next ones would hit the wrong button.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  };
-  const float selectX = 0.93f, selectY = 0.12f;
-  click(0.06f, 0.89f);  // "Catalog"
-  click(folder->centreX, folder->centreY);
-  click(selectX, selectY);
-  click(song->centreX, song->centreY);
-  click(selectX, selectY);
-  // The loaded song's accompaniment instruments are loaded after the piano.
-  auto songLoaded = [&] {
-    const std::string log = slurp(user() / "logFile.txt");
-    const size_t ready = log.find("Thread Setup Complete");
-    return ready != std::string::npos && log.find("Loaded ", ready) != std::string::npos;
-  };
-  for (int i = 0; i < 200 && !songLoaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(songLoaded()) << slurp(user() / "logFile.txt");
-  EXPECT_EQ(slurp(user() / "logFile.txt").find("Could not load"), std::string::npos);
+  runTool({"xdotool", "windowfocus", "--sync", id});
+  runTool({"xdotool", "key", "--window", id, "--clearmodifiers", "alt+less"});
+  const std::string first = slurp(user() / "logFile.txt");
+  ASSERT_TRUE(waitForLog("\n1\n")) << first;  // 2 samples by default, one less
+  runTool({"xdotool", "key", "--window", id, "alt+greater"});
+  runTool({"xdotool", "key", "--window", id, "alt+greater"});
+  EXPECT_TRUE(waitForLog("\n3\n")) << slurp(user() / "logFile.txt");
   kill(app, SIGTERM);
   EXPECT_EQ(waitExit(app), 0) << err();
 }

@@ -171,7 +171,7 @@ TEST_F(MidiPortsTest, InputReceivesControlChange112FromASecondClient) {
       in,
       [&](const std::vector<uint8_t>& m) {
         ++messages;
-        handleMidiInput(m, play, nullptr);
+        if (handleMidiInput(m, nullptr)) play.store(true);
       },
       sink()));
 

@@ -118,10 +118,8 @@ TEST(MidiPortSetup, ControlChange112StartsPlayback) {
       {{}, false},
   };
   for (const auto& c : cases) {
-    std::atomic<bool> play{false};
     Log log;
-    EXPECT_EQ(handleMidiInput(c.msg, play, log.sink()), c.starts);
-    EXPECT_EQ(play.load(), c.starts);
+    EXPECT_EQ(handleMidiInput(c.msg, log.sink()), c.starts);
     EXPECT_EQ(log.lines.size(), c.starts ? 1u : 0u);
   }
 }

@@ -4,27 +4,33 @@
 
 namespace sorvane {
 
-TEST(StartFlags, WholeArgumentStringMustMatchExactly) {
+TEST(StartFlags, AnyCombinationAndOrderUnknownFlagsCollected) {
+  using Args = std::vector<std::string>;
   struct Case {
-    std::vector<std::string> args;
-    bool asio, midi, instrument;
+    Args args;
+    bool asio, midi, record, instrument;
+    Args unknown;
   } cases[] = {
-      {{}, false, false, true},
-      {{"-ASIO_ON"}, true, false, true},
-      {{"-midi"}, false, true, true},
-      {{"-ASIO_ON", "-midi"}, false, false, false},  // both: neither
-      {{"-midi", "-midi"}, false, false, false},
-      {{"-MIDI"}, false, false, false},
-      {{"-midi "}, false, false, false},
-      {{"-asio_on"}, false, false, false},
-      {{"inspect", "x.sfz"}, false, false, false},
+      {{}, false, false, false, true, {}},
+      {{"-ASIO_ON"}, true, false, false, true, {}},
+      {{"-midi"}, false, true, false, true, {}},
+      {{"-ASIO_ON", "-midi"}, true, true, false, true, {}},
+      {{"-midi", "-ASIO_ON", "-midi"}, true, true, false, true, {}},
+      {{"-recordGaze", "-midi"}, false, true, true, true, {}},
+      {{"-MIDI", "-midi"}, false, true, false, true, {"-MIDI"}},
+      {{"-asio_on"}, false, false, false, true, {"-asio_on"}},
+      {{"inspect", "x.sfz"}, false, false, false, false, {"inspect", "x.sfz"}},
+      {{"-midi", "--frames"}, false, true, false, false, {"--frames"}},
+      {{"-"}, false, false, false, false, {"-"}},
   };
   for (const auto& c : cases) {
     StartFlags f = parseStartFlags(c.args);
-    std::string label = c.args.empty() ? "<none>" : c.args[0];
-    EXPECT_EQ(f.asio, c.asio) << label;
-    EXPECT_EQ(f.midi, c.midi) << label;
-    EXPECT_EQ(isInstrumentCommandLine(c.args), c.instrument) << label;
+    SCOPED_TRACE(c.args.empty() ? "<none>" : c.args[0]);
+    EXPECT_EQ(f.asio, c.asio);
+    EXPECT_EQ(f.midi, c.midi);
+    EXPECT_EQ(f.recordGaze, c.record);
+    EXPECT_EQ(f.unknown, c.unknown);
+    EXPECT_EQ(isInstrumentCommandLine(c.args), c.instrument);
   }
 }
 

@@ -31,7 +31,7 @@ class RtMidiOutputPorts final : public MidiOutput {
   explicit RtMidiOutputPorts(const MidiLog& log);
   ~RtMidiOutputPorts() override;
 
-  bool enabled() const { return out_ != nullptr; }
+  bool enabled() const override { return out_ != nullptr; }
   int portCount() const override;
   std::string portName(int index) const override;
   bool openPort(int index) override;
@@ -53,7 +53,7 @@ class RtMidiInputPorts final : public MidiInput {
   explicit RtMidiInputPorts(const MidiLog& log);
   ~RtMidiInputPorts() override;
 
-  bool enabled() const { return in_ != nullptr; }
+  bool enabled() const override { return in_ != nullptr; }
   int portCount() const override;
   std::string portName(int index) const override;
   bool openPort(int index, Callback callback) override;

@@ -25,12 +25,12 @@ class GlGraphics final : public Graphics {
 
   // Sets the viewport and projection for a framebuffer of w x h pixels and the
   // default state (blending on). Call at the start of every frame.
-  void beginFrame(int w, int h);
+  void beginFrame(int w, int h) override;
 
   // (Re)loads the four fonts from `ttfPath` at the sizes for this window
   // height. Returns false when the font file could not be read (the old fonts
   // are then kept); `error` names the file.
-  bool loadFonts(const std::string& ttfPath, int windowHeight, std::string* error = nullptr);
+  bool loadFonts(const std::string& ttfPath, int windowHeight, std::string* error = nullptr) override;
   Font& font(FontSize size) { return *fonts_[static_cast<int>(size)]; }
 
   // Uploads a picture already in memory (e.g. one drawn by the program).

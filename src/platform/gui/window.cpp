@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/frame_pacer.h"
+#include "platform/gui/image.h"
 #include "platform/keys.h"
 
 namespace sorvane {
@@ -84,6 +85,7 @@ bool Window::open(const WindowOptions& o, std::string* error) {
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(0);  // the frame pacer sets the rate
   glfwSetKeyCallback(window_, onKey);
+  glfwSetCharModsCallback(window_, onChar);
   glfwSetCursorPosCallback(window_, onCursor);
   glfwSetMouseButtonCallback(window_, onButton);
   glfwSetFramebufferSizeCallback(window_, onResize);
@@ -93,14 +95,26 @@ bool Window::open(const WindowOptions& o, std::string* error) {
 
 Window* Window::self(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
+// Printable keys arrive as the characters they type (onChar); this delivers
+// the other keys' presses and every release.
 void Window::onKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
   Window* me = self(w);
   if (!me->listener_) return;
-  int k = mapGlfwKey(key, scancode, mods & GLFW_MOD_SHIFT);
+  const int k = mapGlfwKey(key, scancode, false);
   if (k < 0) return;
-  bool alt = mods & GLFW_MOD_ALT;
-  if (action == GLFW_RELEASE) me->listener_->keyReleased(k, alt);
-  else me->listener_->keyPressed(k, alt);  // press and auto-repeat
+  const bool alt = mods & GLFW_MOD_ALT;
+  if (action == GLFW_RELEASE) {
+    me->listener_->keyReleased(k, alt);
+    return;
+  }
+  const bool typesACharacter = k >= 32 && k < kKeyDelete;
+  if (!typesACharacter) me->listener_->keyPressed(k, alt);  // press and auto-repeat
+}
+
+void Window::onChar(GLFWwindow* w, unsigned codepoint, int mods) {
+  Window* me = self(w);
+  if (me->listener_ && codepoint < 0x110000)
+    me->listener_->keyPressed(static_cast<int>(codepoint), mods & GLFW_MOD_ALT);
 }
 
 void Window::onCursor(GLFWwindow* w, double x, double y) {
@@ -152,6 +166,24 @@ int Window::height() const {
 }
 
 void Window::setTitle(const std::string& title) { glfwSetWindowTitle(window_, title.c_str()); }
+
+bool Window::setIcon(const std::string& path) {
+  Image img;
+  if (!img.load(path)) return false;
+  if (img.height() > 256) img.resizeToHeight(256);
+  GLFWimage icon{img.width(), img.height(), img.rgba().data()};
+  glfwSetWindowIcon(window_, 1, &icon);
+  return true;
+}
+
+void Window::position(int* x, int* y) const { glfwGetWindowPos(window_, x, y); }
+
+int Window::screenHeight() const {
+  GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+  if (!monitor) monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  return mode ? mode->height : height();
+}
 
 void Window::setFullscreen(bool on) {
   if (on == fullscreen_) return;

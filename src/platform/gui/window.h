@@ -20,8 +20,11 @@ class WindowListener {
   virtual void update() {}
   virtual void draw() {}
   virtual void afterDraw() {}  // the frame is complete but not yet swapped
-  // `key` per platform/keys.h; `alt` is the Alt state at the time of the event.
+  // A key went down: the character it typed on the user's layout (so '<'
+  // is '<' on every keyboard), or a special key code of platform/keys.h.
+  // `alt` is the Alt state at the time of the event.
   virtual void keyPressed(int /*key*/, bool /*alt*/) {}
+  // A key came up: its unshifted character or special code.
   virtual void keyReleased(int /*key*/, bool /*alt*/) {}
   virtual void mouseMoved(int /*x*/, int /*y*/) {}
   // Buttons numbered 0 left, 1 middle, 2 right.
@@ -61,6 +64,11 @@ class Window {
   int height() const;
 
   void setTitle(const std::string& title);
+  // The window's icon from a picture file; false when it cannot be read.
+  bool setIcon(const std::string& path);
+  // Top-left corner on the screen, and the height of the screen it is on.
+  void position(int* x, int* y) const;
+  int screenHeight() const;
   void setFullscreen(bool on);
   bool isFullscreen() const { return fullscreen_; }
   void minimise();
@@ -74,6 +82,7 @@ class Window {
  private:
   static Window* self(GLFWwindow* w);
   static void onKey(GLFWwindow* w, int key, int scancode, int action, int mods);
+  static void onChar(GLFWwindow* w, unsigned codepoint, int mods);
   static void onCursor(GLFWwindow* w, double x, double y);
   static void onButton(GLFWwindow* w, int button, int action, int mods);
   static void onResize(GLFWwindow* w, int width, int height);

@@ -1,10 +1,12 @@
-#include "songs/my_thread.h"
+#include "app/my_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
+
+#include "platform/log.h"
 #include <string>
 #include <vector>
 
@@ -38,8 +40,8 @@ class Gate {
 
 TEST(MyThread, NoPassBeforeTheInitialLoadHasFinished) {
   ManualClock clock;
-  std::ostringstream log;
-  MyThread t(clock, log);
+  MemoryLog log;
+  MyThread t(clock, log.sink());
   Gate loading;
   std::atomic<int> gazePolls{0};
   std::atomic<bool> appRunning{false};
@@ -49,7 +51,7 @@ TEST(MyThread, NoPassBeforeTheInitialLoadHasFinished) {
   EXPECT_FALSE(t.ready());
   EXPECT_FALSE(appRunning.load());
   EXPECT_EQ(gazePolls.load(), 0);
-  EXPECT_EQ(log.str(), "");
+  EXPECT_TRUE(log.lines().empty());
 
   loading.open();
   while (t.passes() < 5) {
@@ -58,13 +60,13 @@ TEST(MyThread, NoPassBeforeTheInitialLoadHasFinished) {
   EXPECT_TRUE(appRunning.load());
   EXPECT_GE(gazePolls.load(), 5);
   t.stopAndJoin();
-  EXPECT_EQ(log.str(), "Thread Setup Complete\n");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Thread Setup Complete"});
 }
 
 TEST(MyThread, PassRunsTheHooksInOrderWithOneMillisecondSleep) {
   ManualClock clock;
-  std::ostringstream log;
-  MyThread t(clock, log);
+  MemoryLog log;
+  MyThread t(clock, log.sink());
   std::vector<std::string> calls;  // written by the thread only until join
   std::vector<int64_t> stamps;
   Gate third;
@@ -90,6 +92,20 @@ TEST(MyThread, PassRunsTheHooksInOrderWithOneMillisecondSleep) {
   EXPECT_EQ(stamps[1] - stamps[0], 1000);
   EXPECT_EQ(stamps[2] - stamps[1], 1000);
   EXPECT_FALSE(t.isAlive());
+}
+
+// The headless runner drives the passes itself: time moves only when it says.
+TEST(MyThread, PassesRunInStepWithoutAThread) {
+  ManualClock clock;
+  MyThread t(clock, nullptr);
+  int polls = 0;
+  t.setHooks({{}, {}, [&] { ++polls; }, {}, {}});
+  t.runPass();
+  EXPECT_EQ(polls, 0);  // not ready before the initial load
+  t.runInitialLoad();
+  for (int i = 0; i < 3; ++i) t.runPass();
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(clock.micros(), 0);
 }
 
 }  // namespace

@@ -1,27 +1,33 @@
 // Process start: the subcommands, or the instrument in the fixed start order
-// (folders, log redirect, single instance, start flags, window, ofApp, main
-// loop, exit 0).
+// (folders, single instance, log redirect, start flags, window, App, main
+// loop, exit 0). This file and the shell's other files are the only ones
+// that build the real devices: GLFW and OpenGL, RtAudio, RtMidi.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/command_line_tools.h"
-#include "app/of_app.h"
+#include "app/play_command.h"
 #include "cli/inspect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/devices/rtaudio_device.h"
+#include "platform/devices/rtmidi_ports.h"
 #include "platform/folders.h"
 #include "platform/frame_pacer.h"
 #include "platform/gui/gl_graphics.h"
 #include "platform/gui/window.h"
 #include "platform/log_redirect.h"
 #include "platform/single_instance.h"
+#include "shell/gl_canvas.h"
+#include "shell/gui_host.h"
 
 namespace sorvane {
 namespace {
@@ -49,52 +55,72 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
   // 1. Folders.
   Folders folders = computeFolders(executableDir());
   ensureFolder(folders.user);
-  // 2. Logs. A copy of the terminal's stderr stays for what the user must see there.
-  int terminalFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (terminalFd < 0) terminalFd = STDERR_FILENO;
-  redirectStandardStreams(folders.user);
-  // 3. Single instance.
+  // 2. Single instance, before the logs: a second start must not empty the
+  // running instrument's log files.
   SingleInstance instance(folders.user);
   if (instance.acquire() == SingleInstance::Role::Second) {
     if (!shot.path.empty()) {
-      say(terminalFd, "sorvane: the instrument is already running with the user folder " +
-                          folders.user + "; no screenshot taken");
+      say(STDERR_FILENO, "sorvane: the instrument is already running with the user folder " + folders.user +
+                             "; no screenshot taken");
       return 1;
     }
     instance.notifyFirst();
     return 0;
   }
-  if (!instance.problem().empty()) std::printf("%s\n", instance.problem().c_str());
-  // 4. Start flags.
+  // 3. Start flags; the ones not understood are named on the terminal.
   StartFlags flags = parseStartFlags(shot.path.empty() ? args : std::vector<std::string>{});
+  for (const std::string& unknown : flags.unknown)
+    say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: -ASIO_ON, -midi, -recordGaze)");
+  // 4. Logs. A copy of the terminal's stderr stays for what the user must see there.
+  int terminalFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (terminalFd < 0) terminalFd = STDERR_FILENO;
+  redirectStandardStreams(folders.user);
+  StdoutLog log;
+  if (!instance.problem().empty()) log.line(instance.problem());
+  if (flags.asio || flags.midi || flags.recordGaze) {
+    log.line(std::string("Start flags:") + (flags.asio ? " -ASIO_ON" : "") + (flags.midi ? " -midi" : "") +
+             (flags.recordGaze ? " -recordGaze" : ""));
+  }
   // 5. Window.
   installStopSignals();
   Window window;
   WindowOptions options;
   std::string error;
   if (!window.open(options, &error)) {
-    std::printf("%s\n", error.c_str());
+    log.line(error);
     say(terminalFd, "sorvane: " + error +
                         "; without a display try: xvfb-run -a sorvane --screenshot shot.png --frames 30");
     return 1;
   }
-  // 6. The application and the main loop.
+  // 6. The devices, the application and the main loop.
   SteadyClock clock;
   FramePacer pacer(clock, 30.0);
   GlGraphics graphics;
-  AppContext context{clock, window, graphics, pacer, folders, flags, &instance, {}, 0, 2, {}};
-  context.screenshotPath = shot.path;
-  context.screenshotFrames = shot.frames;
-  context.terminalFd = terminalFd;
-  context.stopRequested = [] { return g_stopRequested != 0; };
+  GlfwWindowHost host(window, pacer);
+  RtAudioDevice audio;
+  RtMidiOutputPorts midiOut(log.sink());
+  RtMidiInputPorts midiIn(log.sink());
+  std::unique_ptr<EyeXRuntime> eyeX = makePlatformEyeXRuntime();
+  std::unique_ptr<IntelliGazeRuntime> intelliGaze = makePlatformIntelliGazeRuntime();
+  AppDevices devices{clock, graphics, host, audio, midiOut, midiIn, *eyeX, *intelliGaze, log, nullptr};
+  AppOptions appOptions;
+  appOptions.folders = folders;
+  appOptions.flags = flags;
+  ShellFrameHooks hooks;
+  hooks.instance = &instance;
+  hooks.stopRequested = [] { return g_stopRequested != 0; };
+  hooks.screenshotPath = shot.path;
+  hooks.screenshotFrames = shot.frames;
+  hooks.tellTerminal = [terminalFd](const std::string& line) { say(terminalFd, line); };
   bool screenshotOk = true;
   {
-    ofApp app(context);
-    window.setListener(&app);
+    App app(devices, appOptions);
+    AppWindowListener listener(app, window, graphics, hooks);
+    window.setListener(&listener);
     app.setup();
     window.run(pacer);
     window.setListener(nullptr);
-    screenshotOk = shot.path.empty() || app.screenshotWritten();
+    screenshotOk = shot.path.empty() || listener.screenshotWritten();
   }
   return screenshotOk ? 0 : 1;
 }
@@ -112,6 +138,7 @@ int dispatch(const std::vector<std::string>& args) {
   std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
   if (first == "inspect") return runInspect(rest, std::cout, std::cerr);
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
+  if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

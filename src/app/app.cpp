@@ -1,0 +1,502 @@
+#include "app/app.h"
+
+#include "app/play_script.h"
+#include "settings/config_messages.h"
+#include "settings/scales_file.h"
+
+namespace sorvane {
+
+App::App(AppDevices& d, AppOptions options)
+    : clock_(d.clock),
+      g_(d.graphics),
+      window_(d.window),
+      log_(d.log),
+      events_(d.events),
+      options_(std::move(options)),
+      logStream_(d.log),
+      sound_(d.clock, d.audio, options_.folders.resource, d.log.sink()),
+      play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
+      gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
+      songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      myThread_(d.clock, d.log.sink()) {}
+
+App::~App() {
+  switchReverbOff();
+  savePersistedParameters();
+  silenceMidiOut();
+  closeMidiPorts();
+  shutDownEyeTracker();
+  stopBackgroundThread();
+  closeAudio();
+  play_.noteOutput().setSentObserver(nullptr);
+}
+
+void App::setup() {
+  clearShortcutMarkers();
+  computeFolderStrings();
+  resetExpressionValues();
+  loadPersistedParameters();
+  deriveDwellTimesAndGeometry();
+  setWindowTitle();
+  loadFonts();
+  storeApplicationPointer();
+  loadSharedIcons();
+  readScalesAndChords();
+  loadInstrumentCatalog();
+  createOptionsButton();
+  setPlaybackDefaults();
+  openCatalogFolder();
+  chooseGazeSourceAndFrameRate();
+  readSettingsFile();
+  applyBackgroundColour();
+  createControls();
+  resetInstrumentToFreePlay();
+  allocateInstrumentBuffers();
+  fillSoundStreamSettings();
+  openAudioDeviceMenu();
+  setVelocityRange();
+  connectMidiPorts();
+  setCircleResolution();
+  createGazeHistory();
+  connectEyeTracker();
+  createSmoothVelocityButton();
+  startBackgroundThread();
+}
+
+// ---- setup steps ----
+
+// The permanent-Alt first-press marker; the metronome-to-MIDI flag arrives with the song clock.
+void App::clearShortcutMarkers() { shortcuts_.clearMarkers(); }
+
+void App::computeFolderStrings() { folders_ = options_.folders; }
+
+// Vibrato controller, smoothed velocity and aftertouch start neutral in note selection.
+void App::resetExpressionValues() {}
+
+void App::loadPersistedParameters() {
+  loadParametersAtStart(parameters_, settingsFile(), logStream_);
+  logStream_.flush();
+}
+
+// Dwell and alive times in microseconds, the widgets' context, the instrument geometry.
+void App::deriveDwellTimesAndGeometry() {
+  const ParameterRecord& r = parameters_.record;
+  dwellTimeUs_ = static_cast<uint32_t>(r.dwellTime) * 100000u;
+  aliveTimeUs_ = static_cast<uint32_t>(r.buttonAliveTime) * 100000u;
+  ui_.clock = &clock_;
+  ui_.parameters = &parameters_;
+  ui_.interfaceSound = &sound_.interfaceSounds();
+  if (events_) ui_.onFire = [this](const std::string& name) { events_->buttonFired(nowMs(), name); };
+  refreshUiContext();
+  play_.applyParameters(r, text_);
+  play_.layout().computeGeometry(window_.width(), window_.height());
+}
+
+void App::setWindowTitle() {
+  window_.setTitle("Sorvane");
+  window_.setIcon(folders_.resource + "icons/sorvane.png");
+}
+
+void App::loadFonts() {
+  std::string error;
+  if (!g_.loadFonts(fontPath(), window_.height(), &error)) log_.line("Font: " + error);
+}
+
+// Widgets receive the click and interface-sound switches through their
+// context rather than a global application pointer: nothing to store.
+void App::storeApplicationPointer() {}
+
+void App::loadSharedIcons() {
+  const int screenH = window_.height();
+  startPicture_ = g_.loadImage(folders_.resource + "icons/sorvane.png", static_cast<int>(0.865 * screenH));
+  logo_ = g_.loadImage(folders_.resource + "icons/logo.png", static_cast<int>(0.25 * screenH));
+}
+
+void App::readScalesAndChords() {
+  ConfigMessages m;
+  loadScales(folders_.resource, &scales_, &m);
+  loadChords(folders_.resource, &chordSets_, &m);
+  m.print(logStream_);
+  logStream_.flush();
+}
+
+void App::loadInstrumentCatalog() {
+  sound_.loadCatalog();
+  if (!options_.instrument.empty() && !sound_.chooseUserInstrument(options_.instrument))
+    log_.line("No instrument named " + options_.instrument + " in the catalog; playing " + sound_.userEntry().name);
+}
+
+// The "Options" button arrives with the options page.
+void App::createOptionsButton() {}
+
+// The song volumes and neutral clock values arrive with the song clock.
+void App::setPlaybackDefaults() {}
+
+// The catalog folder is listed when its page is built with the controls.
+void App::openCatalogFolder() {}
+
+void App::chooseGazeSourceAndFrameRate() {
+  gaze_.resetSources();
+  window_.setFrameRate(30.0);
+}
+
+void App::readSettingsFile() {
+  ConfigMessages m;
+  loadTextSettings(folders_.resource, &text_, &m);
+  m.print(logStream_);
+  logStream_.flush();
+  gaze_.applySettings(text_, parameters_.record);
+  play_.applyParameters(parameters_.record, text_);
+}
+
+void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
+
+void App::createControls() {
+  play_.createNoteButtons(ui_, &dwellTimeUs_, &aliveTimeUs_, text_.buttonSelected);
+  const ButtonLook look{&dwellTimeUs_, &aliveTimeUs_, text_.buttonNormal, text_.buttonSelected};
+  const std::string icons = folders_.resource + "icons/";
+  mainScreen_.setup(g_, ui_, look, icons);
+  pages_.setBase(&mainScreen_);
+  songs_.setup(g_, ui_, look, [this] {
+    resetInstrumentToFreePlay();
+    play_.rebuildKeys(parameters_.record.numberOfKeys, ui_);
+  });
+  if (text_.fullscreenAtStart()) window_.setFullscreen(true);
+}
+
+// Free play starts on the first scale, in the user instrument's octave.
+void App::resetInstrumentToFreePlay() {
+  const InstrumentEntry& e = sound_.userEntry();
+  play_.resetFreePlay(scales_.empty() ? builtInMajorScale() : scales_.front(), e.octave, e.lowerNote,
+                      e.higherNote, parameters_.record);
+}
+
+// The engine holds its buffers and reverb; here its switches and the slots.
+void App::allocateInstrumentBuffers() {
+  AudioEngine& e = sound_.engine();
+  e.setReverb(parameters_.record.reverb);
+  e.setInterfaceSounds(parameters_.record.interfaceSound);
+  e.setMidiOutMode(options_.flags.midi);
+  sound_.bindSlots(play_.noteOutput());
+  play_.noteOutput().setSentObserver(this);
+}
+
+// 48,000 Hz stereo, 4 buffers, 512 frames: AudioOutput keeps these.
+void App::fillSoundStreamSettings() {}
+
+void App::openAudioDeviceMenu() { sound_.openOutput(options_.flags.asio, 512); }
+
+// Note selection derives the range from the sensitivity on every note.
+void App::setVelocityRange() {}
+
+void App::connectMidiPorts() {
+  play_.connectMidi(options_.flags.midi,
+                    [this] { remoteCommands_.push(CommandKind::StopPlay, 1, CommandSource::MidiIn); });
+}
+
+void App::setCircleResolution() { g_.setCircleResolution(60); }
+
+// The gaze filter owns its 50-entry history ring.
+void App::createGazeHistory() {}
+
+void App::connectEyeTracker() { calibrationLabel_ = gaze_.connectTracker(); }
+
+// "Smooth key;Velocity" arrives with the advanced page.
+void App::createSmoothVelocityButton() {}
+
+void App::startBackgroundThread() {
+  if (options_.flags.recordGaze) {
+    recorder_ = std::make_unique<GazeRecorder>();
+    std::string error;
+    const std::string path = folders_.user + "gazeRecording.csv";
+    if (recorder_->open(path, &error)) {
+      log_.line("Recording gaze into " + path);
+    } else {
+      log_.line(error);
+      recorder_.reset();
+    }
+  }
+  MyThread::Hooks hooks;
+  hooks.initialLoad = [this] { loadInitialInstruments(); };
+  hooks.onReady = [this] { state_.running.store(true); };
+  hooks.pollGaze = [this] { gaze_.pollGaze(); };
+  // pollOsc and clockPass are plugged in by the remote and song subsystems.
+  gaze_.setCallbacks([this] { return state_.running.load() && !gaze_.suspended(); },
+                     [this] {
+                       GazeInput& in = gaze_.input();
+                       if (recorder_) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
+                       play_.selectNotes(in.gazePoint());
+                     });
+  myThread_.setHooks(std::move(hooks));
+  if (options_.threaded) myThread_.startThread();
+}
+
+// "Audio Guide" starts off; it belongs to the options page.
+void App::loadInitialInstruments() {
+  const int userStepper = sound_.initialLoad(false, options_.flags.midi);
+  if (userStepper >= 0) play_.routing().userStepper.store(userStepper);
+}
+
+// ---- exit steps ----
+
+void App::switchReverbOff() { parameters_.record.reverb = false; }
+
+void App::savePersistedParameters() {
+  saveParametersAtExit(parameters_, settingsFile(), logStream_);
+  logStream_.flush();
+}
+
+void App::silenceMidiOut() { play_.silence(); }
+
+void App::closeMidiPorts() { play_.closePorts(); }
+
+void App::shutDownEyeTracker() { gaze_.shutdownTracker(); }
+
+void App::stopBackgroundThread() { myThread_.stopAndJoin(); }
+
+// After MyThread: nothing loads into the engine any more.
+void App::closeAudio() { sound_.close(); }
+
+// ---- commands ----
+
+void App::dispatch(const Command& c) {
+  if (events_) events_->commandHandled(nowMs(), c);
+  GazeInput& gaze = gaze_.input();
+  switch (c.kind) {
+    case CommandKind::ToggleFullscreen:
+      window_.setFullscreen(!window_.isFullscreen());
+      break;
+    case CommandKind::ToggleHelpView:
+      state_.helpView = !state_.helpView;
+      gaze_.setSuspended(state_.helpView);
+      // The help view hides the keyboard: nothing may keep sounding under it.
+      if (state_.helpView) {
+        play_.selectNotes(kNoGaze);
+        play_.allNotesOff();
+      }
+      break;
+    case CommandKind::ToggleForceMouse:
+      gaze.toggleForceMouse();
+      break;
+    case CommandKind::FixationSamplesStep:
+      gaze.stepFixationSamples(c.value);
+      break;
+    case CommandKind::DispersionStep:
+      gaze.stepDispersionFactor(c.value);
+      break;
+    case CommandKind::TogglePermanentAlt:
+      shortcuts_.setPermanentAlt(c.value != 0);
+      break;
+    case CommandKind::OpenPage:
+      openPage(c.text);
+      break;
+    case CommandKind::ClosePage:
+      closeTopPage();
+      break;
+    case CommandKind::ResetProgress:
+      resetProgress();
+      break;
+    case CommandKind::LoadSong:
+      songs_.loadSong(c.text, ui_);
+      resetProgress();
+      break;
+    case CommandKind::PlayFree:
+      songs_.playFree();
+      resetProgress();
+      break;
+    case CommandKind::Quit:
+      quit();
+      break;
+    case CommandKind::StopPlay:
+    case CommandKind::StopSong:
+    case CommandKind::TempoStep:
+    case CommandKind::Seek:
+      queueSongRequest(c);
+      break;
+    default:
+      // The remaining shortcuts act once their pages and the song clock exist.
+      break;
+  }
+}
+
+// A song request is kept (not dropped) until the song clock takes it;
+// only the latest few are worth keeping.
+void App::queueSongRequest(const Command& c) {
+  constexpr size_t kKeep = 16;
+  if (pendingSongRequests_.size() == kKeep) pendingSongRequests_.erase(pendingSongRequests_.begin());
+  pendingSongRequests_.push_back(c);
+}
+
+void App::openPage(const std::string& name) {
+  Page* page = nullptr;
+  if (name == CatalogScreen::kName) page = &songs_.screen();
+  if (!page) {
+    log_.line("No page named " + name);
+    return;
+  }
+  play_.allNotesOff();
+  pages_.push(page, ui_);
+  resetProgress();
+  if (events_) events_->pageOpened(nowMs(), page->name());
+}
+
+void App::closeTopPage() {
+  if (!pages_.pop(ui_)) return;
+  resetProgress();
+  if (events_) events_->pageOpened(nowMs(), pages_.top()->name());
+}
+
+// Every button's progress starts afresh for two frames after a page changes.
+void App::resetProgress() { progressResetUntil_ = clock_.micros() + 2 * window_.framePeriodMicros(); }
+
+void App::quit() { window_.requestClose(); }
+
+// ---- per frame ----
+
+void App::update() {
+  if (int fps = gaze_.takeFrameRateRequest()) window_.setFrameRate(fps);
+  refreshUiContext();
+  gaze_.publishFrame(WindowRect{window_.positionX(), window_.positionY(), ui_.windowWidth, ui_.windowHeight},
+                     window_.screenHeight(), static_cast<float>(window_.frameRate()), state_.running.load(),
+                     state_.helpView);
+  if (recorder_) recorder_->flush();
+  if (!state_.running.load()) return;
+  remoteCommands_.drain([this](const Command& c) { dispatch(c); });
+  if (state_.helpView) return;
+  play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
+  CommandList posted;
+  pages_.top()->update(ui_, posted);
+  for (const Command& c : posted.commands) dispatch(c);
+  blockPlayWhilePageOpen();
+}
+
+// An open page takes the gaze: the keyboard plays nothing meanwhile.
+void App::blockPlayWhilePageOpen() { play_.selector().setPlayBlocked(pages_.blocksPlaying()); }
+
+void App::refreshUiContext() {
+  ui_.windowWidth = window_.width();
+  ui_.windowHeight = window_.height();
+  const GazePoint p = gaze_.gazePoint();
+  ui_.gazePoint = {p.x, p.y};
+  ui_.mouseIsGazeSource = gaze_.input().mouseIsGazeSource();
+  ui_.lastGazeSampleTime = static_cast<int64_t>(gaze_.input().lastGazeSampleTime());
+  ui_.mouseClicked = state_.mouseClicked;
+  // Alt + click locks a button: the real Alt key of that click only, never permanent Alt.
+  ui_.altHeld = state_.mouseClicked && clickWithAlt_;
+  ui_.clickWithMouse = parameters_.record.clickWithMouse;
+  ui_.interfaceSoundOn = parameters_.record.interfaceSound;
+  ui_.progressReset = clock_.micros() < progressResetUntil_;
+}
+
+void App::draw() {
+  g_.beginFrame(window_.width(), window_.height());
+  g_.clear(background_);
+  if (!state_.running.load()) {
+    drawStartPicture();
+    drawLoadingBar();
+    return;
+  }
+  if (state_.helpView) return;
+  fillViewState();
+  const Page* top = pages_.top();
+  if (top->takesGaze()) {
+    top->draw(g_, ui_);
+    play_.drawOverlays(g_, view_);
+    gaze_.input().hideStatusWindowForPage();
+  } else {
+    play_.draw(g_, ui_, view_);
+    top->draw(g_, ui_);
+    play_.drawOverlays(g_, view_);
+    gaze_.input().checkGazePresence(g_);
+  }
+  play_.drawInactiveMessage(g_, view_);
+}
+
+void App::fillViewState() {
+  for (int i = 0; i < 12; ++i) view_.colours.pitch[i] = text_.noteColors[static_cast<size_t>(i)];
+  view_.colours.background = background_;
+  view_.oldColor = text_.oldColor == 1;
+  view_.hideNotUsedNotes = text_.hideNotUsedNotes == 1;
+  const int notation = parameters_.record.notation;
+  view_.notation = notation >= 0 && notation <= 2 ? static_cast<Notation>(notation) : Notation::DoReMi;
+  view_.distanceToVolume = parameters_.record.distanceControlsVolume;
+  const GazePoint p = gaze_.gazePoint();
+  view_.gaze = {p.x, p.y};
+  view_.modes.forceMouse = gaze_.input().forceMouse();
+  view_.modes.clickWithMouse = parameters_.record.clickWithMouse;
+  view_.modes.permanentAlt = shortcuts_.permanentAlt();
+  view_.showGazeCircle = text_.gazeCircleOnStart == 1 || view_.modes.forceMouse;
+  view_.logo = logo_;
+  view_.buttonColour = text_.buttonSelected;
+  view_.diagnostics.frameRate = static_cast<float>(window_.frameRate());
+  view_.diagnostics.gazeFrameRate = gaze_.input().gazeFrameRate();
+  view_.diagnostics.dispersionFactor = gaze_.input().dispersionFactor();
+  view_.diagnostics.masterVolume = sound_.engine().masterGain();
+  view_.diagnostics.bufferSize = sound_.output().bufferSize();
+  view_.diagnostics.sampleRate = AudioEngine::kSampleRate;
+}
+
+void App::afterDraw() { state_.endOfDraw(); }
+
+void App::drawStartPicture() {
+  const float w = static_cast<float>(g_.width()), h = static_cast<float>(g_.height());
+  g_.setColor(Color(255, 255, 255));
+  for (const ImageHandle* img : {&startPicture_, &logo_}) {
+    if (img->loaded()) {
+      g_.image(*img, (w - img->width) / 2, (h - img->height) / 2, float(img->width), float(img->height));
+    }
+  }
+}
+
+// Under the start picture until MyThread has loaded the instruments.
+void App::drawLoadingBar() {
+  const float w = static_cast<float>(g_.width()), h = static_cast<float>(g_.height());
+  const float barW = 0.4f * w, barH = 0.012f * h, x = (w - barW) / 2, y = 0.95f * h;
+  const float done = static_cast<float>(sound_.loadProgress());
+  g_.setColor(Color(80, 80, 80));
+  g_.setFill(true);
+  g_.rect(x, y, barW, barH);
+  g_.setColor(text_.buttonSelected);
+  g_.rect(x, y, barW * done, barH);
+}
+
+void App::noteSent(bool on, int channel, int note, int velocity) {
+  if (events_) events_->noteSent(nowMs(), on, channel, note, velocity);
+}
+
+// ---- input ----
+
+void App::keyPressed(int key, bool alt) {
+  if (recorder_) recorder_->keyDown(nowMs(), scriptKeyName(key), alt);
+  if (auto c = shortcuts_.keyPressed(key, alt, nowMs())) dispatch(*c);
+}
+
+void App::keyReleased(int key) {
+  if (recorder_) recorder_->keyUp(nowMs(), scriptKeyName(key));
+  if (auto c = shortcuts_.keyReleased(key, nowMs())) dispatch(*c);
+}
+
+void App::mouseMoved(int x, int y) {
+  if (recorder_) recorder_->mouse(nowMs(), x, y);
+  ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
+  gaze_.input().mouseMoved(static_cast<float>(x), static_cast<float>(y));
+}
+
+void App::mousePressed(int x, int y, int button, bool alt) {
+  if (button == 0) {
+    if (recorder_) recorder_->click(nowMs(), x, y);
+    // A click without a move event before it still lands where it was made.
+    ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
+    clickWithAlt_ = alt;
+  }
+  state_.mousePressed(button);
+}
+
+void App::windowResized(int w, int h) {
+  if (!resizeReloadsFonts(w, h)) return;  // minimised: keep the old fonts
+  std::string error;
+  if (!g_.loadFonts(fontPath(), h, &error)) log_.line("Font: " + error);
+  gaze_.input().windowResized();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,183 @@
+#pragma once
+// App: the application as a library. Built from the devices it is given
+// (AppDevices), it owns the subsystems, runs setup in its fixed order, turns
+// every input into a Command for its one dispatcher, keeps the pages on a
+// stack, and tears everything down in the fixed exit order in its
+// destructor. The GUI shell (src/shell/main.cpp) and the headless runner
+// (`sorvane play`) run the same App.
+//
+// Threads: every method is [main], except runInitialLoad() and runPass()
+// [MyThread] (or the headless runner's thread) and the MIDI input callback,
+// which only queues a command.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_devices.h"
+#include "app/app_gaze.h"
+#include "app/app_play.h"
+#include "app/app_songs.h"
+#include "app/app_sound.h"
+#include "app/command_queue.h"
+#include "app/gaze_recorder.h"
+#include "app/key_shortcuts.h"
+#include "app/my_thread.h"
+#include "app/page_stack.h"
+#include "instrument/instrument_view.h"
+#include "platform/app_state.h"
+#include "settings/chords_file.h"
+#include "settings/key_layout.h"
+#include "settings/persisted_parameters.h"
+#include "settings/text_settings.h"
+#include "ui/main_screen.h"
+#include "ui/ui_context.h"
+
+namespace sorvane {
+
+class App final : private NoteSentObserver {
+ public:
+  App(AppDevices& devices, AppOptions options);
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  void setup();
+
+  // One frame: update, then draw (the shell swaps and paces).
+  void update();
+  void draw();
+  void afterDraw();
+
+  // Input, as the window delivers it. `key` is the typed character or a
+  // special key code (platform/keys.h); releases carry the unshifted key.
+  void keyPressed(int key, bool alt);
+  void keyReleased(int key);
+  void mouseMoved(int x, int y);
+  void mousePressed(int x, int y, int button, bool alt);
+  void windowResized(int w, int h);
+
+  // Headless runs: MyThread's work, called by the runner.  [MyThread]
+  void runInitialLoad() { myThread_.runInitialLoad(); }
+  void runPass() { myThread_.runPass(); }
+
+  // Runs one command now (the dispatcher).  [main]
+  void dispatch(const Command& command);
+  // Ends the main loop with status 0 ("Quit", closing the window, SIGTERM).
+  void quit();
+
+  const AppState& state() const { return state_; }
+  bool running() const { return state_.running.load(); }
+  const PersistedParameters& parameters() const { return parameters_; }
+  const std::string& loadedSong() const { return songs_.loadedSong(); }
+  const Page* topPage() const { return pages_.top(); }
+  bool permanentAlt() const { return shortcuts_.permanentAlt(); }
+  GazeInput& gaze() { return gaze_.input(); }
+  // Song requests (Stop/Play, tempo, seek) waiting for a loaded song.
+  const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
+
+ private:
+  // Setup, in order.
+  void clearShortcutMarkers();          // 1
+  void computeFolderStrings();          // 2
+  void resetExpressionValues();         // 3
+  void loadPersistedParameters();       // 4
+  void deriveDwellTimesAndGeometry();   // 5
+  void setWindowTitle();                // 6
+  void loadFonts();                     // 7
+  void storeApplicationPointer();       // 8
+  void loadSharedIcons();               // 9
+  void readScalesAndChords();           // 10
+  void loadInstrumentCatalog();         // 11
+  void createOptionsButton();           // 12
+  void setPlaybackDefaults();           // 13
+  void openCatalogFolder();             // 14
+  void chooseGazeSourceAndFrameRate();  // 15
+  void readSettingsFile();              // 16
+  void applyBackgroundColour();         // 17
+  void createControls();                // 18
+  void resetInstrumentToFreePlay();     // 19
+  void allocateInstrumentBuffers();     // 20
+  void fillSoundStreamSettings();       // 21
+  void openAudioDeviceMenu();           // 22
+  void setVelocityRange();              // 23
+  void connectMidiPorts();              // 24
+  void setCircleResolution();           // 25
+  void createGazeHistory();             // 26
+  void connectEyeTracker();             // 27
+  void createSmoothVelocityButton();    // 28
+  void startBackgroundThread();         // 29
+
+  // MyThread's initial load.
+  void loadInitialInstruments();
+
+  // Exit, in order (called by the destructor).
+  void switchReverbOff();
+  void savePersistedParameters();
+  void silenceMidiOut();
+  void closeMidiPorts();
+  void shutDownEyeTracker();
+  void stopBackgroundThread();
+  void closeAudio();
+
+  // Dispatch helpers.
+  void openPage(const std::string& name);
+  void closeTopPage();
+  void resetProgress();
+  void queueSongRequest(const Command& command);
+
+  void refreshUiContext();
+  void fillViewState();
+  void drawStartPicture();
+  void drawLoadingBar();
+  void blockPlayWhilePageOpen();
+  void noteSent(bool on, int channel, int note, int velocity) override;
+  std::string fontPath() const { return folders_.resource + "times.ttf"; }
+  std::string settingsFile() const {
+    return options_.settingsFile.empty() ? folders_.user + kSettingsFileName : options_.settingsFile;
+  }
+  int64_t nowMs() const { return clock_.millis(); }
+
+  // Constant after construction.
+  Clock& clock_;
+  Graphics& g_;
+  WindowHost& window_;
+  Log& log_;
+  AppEvents* events_;
+  AppOptions options_;
+  LogStream logStream_;
+  // Main thread.
+  Folders folders_;
+  AppState state_;
+  Color background_{0, 0, 0};
+  PersistedParameters parameters_;
+  TextSettings text_;
+  std::vector<KeyLayout> scales_;
+  std::vector<ChordSet> chordSets_;
+  uint32_t dwellTimeUs_ = 1000000;  // shared by every dwell button
+  uint32_t aliveTimeUs_ = 1500000;
+  UiContext ui_;
+  InstrumentViewState view_;
+  std::string calibrationLabel_ = "Calibrate";
+  ImageHandle startPicture_;
+  ImageHandle logo_;
+  int64_t progressResetUntil_ = 0;  // microseconds; the global dwell progress reset
+  bool clickWithAlt_ = false;       // the real Alt key was down at the last left press
+  KeyShortcuts shortcuts_;
+  CommandQueue remoteCommands_;     // MIDI input and OSC, drained in update
+  std::vector<Command> pendingSongRequests_;
+  std::unique_ptr<GazeRecorder> recorder_;
+  // Subsystems.
+  AppSound sound_;
+  AppPlay play_;
+  AppGaze gaze_;
+  AppSongs songs_;
+  MainScreen mainScreen_;
+  PageStack pages_;
+  // Last member: constructed last, and its join in stopBackgroundThread()
+  // happens before anything it may touch goes away.
+  MyThread myThread_;
+};
+
+}  // namespace sorvane

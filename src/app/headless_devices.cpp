@@ -1,0 +1,128 @@
+#include "app/headless_devices.h"
+
+#include <cmath>
+
+#include "platform/app_state.h"
+
+namespace sorvane {
+
+void HeadlessWindow::setFrameRate(double fps) {
+  fps_ = fps;
+  periodUs_ = fps > 0 ? static_cast<int64_t>(std::llround(1e6 / fps)) : 1000;
+}
+
+std::vector<AudioDeviceInfo> OfflineAudioDevice::listDevices(AudioApi api) {
+  AudioDeviceInfo d;
+  d.id = 0;
+  d.name = api == AudioApi::Jack ? "offline (JACK)" : "offline";
+  d.outputChannels = 2;
+  d.isDefaultOutput = true;
+  return {d};
+}
+
+bool OfflineAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* renderer, std::string*) {
+  config_ = config;
+  renderer_ = renderer;
+  block_.assign(static_cast<size_t>(config.bufferFrames) * static_cast<size_t>(config.channels), 0.0f);
+  return true;
+}
+
+void OfflineAudioDevice::renderUntil(int64_t frames) {
+  if (!renderer_) {
+    // A closed stream is silence, and time still passes.
+    if (frames > rendered_) {
+      if (keep_) take_.resize(take_.size() + static_cast<size_t>(frames - rendered_) * 2, 0.0f);
+      rendered_ = frames;
+    }
+    return;
+  }
+  const int n = config_.bufferFrames;
+  while (rendered_ + n <= frames) {
+    std::fill(block_.begin(), block_.end(), 0.0f);
+    renderer_->audioOut(block_.data(), n, config_.channels);
+    if (keep_) {
+      // The take is stereo whatever the stream's channel count.
+      for (int i = 0; i < n; ++i) {
+        const size_t at = static_cast<size_t>(i) * static_cast<size_t>(config_.channels);
+        take_.push_back(block_[at]);
+        take_.push_back(config_.channels > 1 ? block_[at + 1] : block_[at]);
+      }
+    }
+    rendered_ += n;
+  }
+}
+
+void ScriptedEyeXRuntime::deliver(double x, double y, double timestampMs) {
+  next_.gazePointDataMode = kTxGazePointDataModeLightlyFiltered;
+  next_.timestamp = timestampMs;
+  next_.x = x;
+  next_.y = y;
+  if (eventHandler_) eventHandler_(kTxBehaviorTypeGazePointData);
+}
+
+bool ScriptedEyeXRuntime::txRegisterConnectionStateChangedHandler(TxHandle, TxTicket* ticket,
+                                                                  TxConnectionStateHandler h) {
+  *ticket = 1;
+  stateHandler_ = std::move(h);
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txRegisterEventHandler(TxHandle, TxTicket* ticket, TxAsyncDataHandler handler) {
+  *ticket = 2;
+  eventHandler_ = std::move(handler);
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txEnableConnection(TxHandle) {
+  if (stateHandler_) stateHandler_(kTxConnectionStateConnected);
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txCommitSnapshotAsync(TxHandle, TxAsyncDataHandler completion) {
+  if (completion) completion(0);
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txGetAsyncDataResultCode(TxHandle, int* code) {
+  *code = 1;
+  return true;
+}
+
+// The async-data handle names the behaviour it carries.
+bool ScriptedEyeXRuntime::txGetEventBehavior(TxHandle event, TxHandle* behavior, int type) {
+  if (static_cast<int>(event) != type) return false;
+  *behavior = 4;
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txGetGazePointDataEventParams(TxHandle, TxGazePointDataEventParams* p) {
+  *p = next_;
+  return true;
+}
+
+bool ScriptedEyeXRuntime::txGetEyePositionDataEventParams(TxHandle, TxEyePositionDataEventParams* p) {
+  *p = eyes_;
+  return false;
+}
+
+ImageHandle NullGraphics::loadImage(const std::string&, int targetHeight) {
+  ImageHandle h;
+  h.id = nextImage_++;
+  h.width = h.height = targetHeight > 0 ? targetHeight : 64;
+  return h;
+}
+
+float NullGraphics::textWidth(FontSize font, const std::string& utf8) const {
+  size_t chars = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++chars;
+  return 0.5f * static_cast<float>(fontPixelSize(font, height_)) * static_cast<float>(chars);
+}
+
+float NullGraphics::textHeight(FontSize font, const std::string&) const {
+  return static_cast<float>(fontPixelSize(font, height_));
+}
+
+float NullGraphics::lineHeight(FontSize font) const { return 1.2f * static_cast<float>(fontPixelSize(font, height_)); }
+
+}  // namespace sorvane

@@ -1,0 +1,187 @@
+#include "app/headless_runner.h"
+
+#include "app/app.h"
+#include "app/headless_devices.h"
+#include "cli/json_writer.h"
+#include "gaze/intelligaze_runtime.h"
+
+namespace sorvane {
+namespace {
+
+// Collects the report while the App runs.
+class ReportEvents final : public AppEvents {
+ public:
+  explicit ReportEvents(PlayReport& r) : r_(r) {}
+  void commandHandled(int64_t tMs, const Command& c) override {
+    r_.commands.push_back({tMs, commandName(c.kind), sourceName(c.source), c.text, c.value});
+  }
+  void buttonFired(int64_t tMs, const std::string& name) override { r_.dwellFires.push_back({tMs, name}); }
+  void pageOpened(int64_t tMs, const std::string& name) override { r_.pages.push_back({tMs, name}); }
+  void noteSent(int64_t tMs, bool on, int channel, int note, int velocity) override {
+    r_.notes.push_back({tMs, on, note, velocity, channel});
+  }
+
+ private:
+  PlayReport& r_;
+};
+
+}  // namespace
+
+int64_t scriptEnd(const std::vector<ScriptEvent>& script) {
+  for (const ScriptEvent& e : script)
+    if (e.kind == ScriptEventKind::End) return e.tMs;
+  return (script.empty() ? 0 : script.back().tMs) + 1000;
+}
+
+HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHook onFrame)
+    : run_(run),
+      onFrame_(std::move(onFrame)),
+      window_(run.width, run.height),
+      intelliGaze_(makePlatformIntelliGazeRuntime()),
+      events_(std::make_unique<ReportEvents>(report_)) {
+  clock_.setSleepAdvances(false);
+  audio_.keepTake(run.keepTake);
+  devices_ = std::make_unique<AppDevices>(AppDevices{clock_, graphics, window_, audio_, midiOut_, midiIn_, eyeX_,
+                                                     *intelliGaze_, log_, events_.get()});
+  AppOptions options;
+  options.folders = run.folders;
+  options.threaded = false;
+  options.settingsFile = run.settingsFile;
+  options.instrument = run.instrument;
+  app_ = std::make_unique<App>(*devices_, options);
+  app_->setup();
+  app_->runInitialLoad();
+  if (!run.exercise.empty()) {
+    Command load;
+    load.kind = CommandKind::LoadSong;
+    load.text = run.exercise;
+    app_->dispatch(load);
+  }
+}
+
+HeadlessSession::~HeadlessSession() { finish(); }
+
+void HeadlessSession::feed(const ScriptEvent& e) {
+  App& app = *app_;
+  const int x = static_cast<int>(e.x), y = static_cast<int>(e.y);
+  switch (e.kind) {
+    case ScriptEventKind::Gaze:
+      eyeX_.deliver(e.x, e.y, static_cast<double>(clock_.millis()) + 1.0);
+      break;
+    case ScriptEventKind::Mouse:
+      app.mouseMoved(x, y);
+      break;
+    case ScriptEventKind::Click:
+      app.mousePressed(x, y, 0, e.alt);
+      break;
+    case ScriptEventKind::Key:
+      app.keyPressed(e.key, e.alt);
+      app.keyReleased(releasedKey(e.key));
+      break;
+    case ScriptEventKind::KeyDown:
+      app.keyPressed(e.key, e.alt);
+      break;
+    case ScriptEventKind::KeyUp:
+      app.keyReleased(releasedKey(e.key));
+      break;
+    case ScriptEventKind::End:
+      break;
+  }
+}
+
+void HeadlessSession::tick(int64_t ms) {
+  const int64_t us = ms * 1000;
+  clock_.setMicros(us);
+  while (next_ < run_.script.size() && run_.script[next_].tMs <= ms) feed(run_.script[next_++]);
+  app_->runPass();
+  if (us >= nextFrameUs_) {
+    app_->update();
+    app_->draw();
+    ++report_.frames;
+    if (onFrame_) onFrame_(report_.frames);
+    app_->afterDraw();
+    nextFrameUs_ += window_.framePeriodMicros();
+  }
+  audio_.renderUntil(us * audio_.sampleRate() / 1000000);
+}
+
+void HeadlessSession::advanceTo(int64_t ms) {
+  if (!app_) return;
+  while (lastMs_ < ms && !window_.closeRequested()) tick(++lastMs_);
+}
+
+PlayReport& HeadlessSession::finish() {
+  if (!app_) return report_;
+  report_.endMs = clock_.millis();
+  report_.loadedSong = app_->loadedSong();
+  app_.reset();
+  // The scratch user folder differs from run to run; the report does not.
+  const std::string& user = run_.folders.user;
+  for (std::string line : log_.lines()) {
+    for (size_t at; !user.empty() && (at = line.find(user)) != std::string::npos;)
+      line.replace(at, user.size(), "<user folder>/");
+    report_.log.push_back(std::move(line));
+  }
+  report_.take = audio_.take();
+  report_.takeRate = audio_.sampleRate();
+  return report_;
+}
+
+PlayReport runHeadless(const PlayRun& run, Graphics& graphics, const FrameHook& onFrame) {
+  HeadlessSession session(run, graphics, onFrame);
+  session.advanceTo(scriptEnd(run.script));
+  return session.finish();
+}
+
+void PlayReport::writeJson(std::ostream& out) const {
+  JsonWriter w(out);
+  w.beginObject();
+  w.key("notes");
+  w.beginArray();
+  for (const Note& n : notes) {
+    w.beginObject();
+    w.field("t_ms", n.tMs);
+    w.field("on", n.on);
+    w.field("note", n.note);
+    w.field("velocity", n.velocity);
+    w.field("channel", n.channel);
+    w.endObject();
+  }
+  w.endArray();
+  w.key("commands");
+  w.beginArray();
+  for (const CommandEntry& c : commands) {
+    w.beginObject();
+    w.field("t_ms", c.tMs);
+    w.field("command", c.name);
+    w.field("source", c.source);
+    w.field("value", c.value);
+    if (!c.text.empty()) w.field("text", c.text);
+    w.endObject();
+  }
+  w.endArray();
+  const auto named = [&](const char* key, const std::vector<Named>& list, const char* field) {
+    w.key(key);
+    w.beginArray();
+    for (const Named& n : list) {
+      w.beginObject();
+      w.field("t_ms", n.tMs);
+      w.field(field, n.name);
+      w.endObject();
+    }
+    w.endArray();
+  };
+  named("dwellFires", dwellFires, "button");
+  named("pages", pages, "page");
+  w.key("log");
+  w.beginArray();
+  for (const std::string& line : log) w.value(line);
+  w.endArray();
+  w.field("song", loadedSong);
+  w.field("endMs", endMs);
+  w.field("frames", frames);
+  w.endObject();
+  out << "\n";
+}
+
+}  // namespace sorvane

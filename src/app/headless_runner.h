@@ -1,0 +1,126 @@
+#pragma once
+// The whole program without a display, a sound server or real time: App on
+// a ManualClock with headless devices, fed from a script, with the audio
+// engine rendering offline in step with the clock. Per millisecond of script
+// time: the events due, MyThread's pass, the audio blocks the clock has
+// passed, and at each frame period update and draw. The same script and
+// settings give the same take and report on every run.
+//
+// Threads: everything runs on the caller's thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_devices.h"
+#include "app/headless_devices.h"
+#include "app/play_script.h"
+#include "platform/graphics.h"
+
+namespace sorvane {
+
+struct PlayRun {
+  Folders folders;               // the user folder should be a scratch folder
+  std::string settingsFile;      // empty: the user folder's
+  std::string exercise;          // empty: free play
+  std::string instrument;        // empty: the catalog's first
+  std::vector<ScriptEvent> script;
+  int width = 1366, height = 768;
+  bool keepTake = true;
+};
+
+// Everything the run produced.
+struct PlayReport {
+  struct Note {
+    int64_t tMs;
+    bool on;
+    int note, velocity, channel;
+  };
+  struct Named {
+    int64_t tMs;
+    std::string name;
+  };
+  struct CommandEntry {
+    int64_t tMs;
+    std::string name, source, text;
+    int value;
+  };
+  std::vector<Note> notes;
+  std::vector<CommandEntry> commands;
+  std::vector<Named> dwellFires;
+  std::vector<Named> pages;
+  std::vector<std::string> log;
+  std::string loadedSong;
+  int64_t endMs = 0;
+  int frames = 0;
+  std::vector<float> take;  // interleaved stereo at takeRate
+  int takeRate = 48000;
+
+  // The report as JSON (without the take).
+  void writeJson(std::ostream& out) const;
+};
+
+// Called after each frame is drawn, with the frame's number from 1.
+using FrameHook = std::function<void(int frame)>;
+
+class App;
+
+// One headless run that can be stepped: construction builds the devices and
+// the App, runs setup and the initial load and loads the exercise; then
+// time moves only through advanceTo(). finish() runs the exit and returns
+// the report. Tests use it to reach into the App between steps.
+class HeadlessSession {
+ public:
+  HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHook onFrame = {});
+  ~HeadlessSession();
+  HeadlessSession(const HeadlessSession&) = delete;
+  HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+  // Runs every millisecond up to and including `ms`, feeding the run's
+  // script events as they fall due. Stops early when the App quits.
+  void advanceTo(int64_t ms);
+  // Feeds one event now.
+  void feed(const ScriptEvent& event);
+  // The App's exit; the report is complete afterwards. Idempotent.
+  PlayReport& finish();
+
+  App& app() { return *app_; }
+  int64_t nowMs() const { return clock_.millis(); }
+  bool quit() const { return window_.closeRequested(); }
+  // A MIDI input port named like the ones the program opens at start.
+  std::function<void(const std::vector<uint8_t>&)>& midiInput() { return midiIn_.callback; }
+  RecordingMidiOutput& midiOut() { return midiOut_; }
+  HeadlessWindow& window() { return window_; }
+
+ private:
+  void tick(int64_t ms);
+
+  PlayRun run_;
+  FrameHook onFrame_;
+  PlayReport report_;
+  ManualClock clock_;
+  HeadlessWindow window_;
+  OfflineAudioDevice audio_;
+  RecordingMidiOutput midiOut_;
+  FakeMidiInput midiIn_;
+  ScriptedEyeXRuntime eyeX_;
+  std::unique_ptr<IntelliGazeRuntime> intelliGaze_;
+  MemoryLog log_;
+  std::unique_ptr<AppEvents> events_;
+  std::unique_ptr<AppDevices> devices_;
+  std::unique_ptr<App> app_;
+  size_t next_ = 0;
+  int64_t lastMs_ = -1;
+  int64_t nextFrameUs_ = 0;
+};
+
+// Runs the App through the whole script. `graphics` draws the frames (a
+// NullGraphics when no pictures are wanted).
+PlayReport runHeadless(const PlayRun& run, Graphics& graphics, const FrameHook& onFrame);
+
+// When the run ends: its "end" event, else a second after the last event.
+int64_t scriptEnd(const std::vector<ScriptEvent>& script);
+
+}  // namespace sorvane

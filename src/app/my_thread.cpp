@@ -1,0 +1,32 @@
+#include "app/my_thread.h"
+
+namespace sorvane {
+
+MyThread::MyThread(Clock& clock, LogLine log) : clock_(clock), log_(std::move(log)) {}
+
+MyThread::~MyThread() { stopAndJoin(); }
+
+void MyThread::runInitialLoad() {
+  call(hooks_.initialLoad);
+  if (log_) log_("Thread Setup Complete");
+  call(hooks_.onReady);
+  ready_.store(true, std::memory_order_release);
+}
+
+void MyThread::runPass() {
+  if (!ready()) return;
+  call(hooks_.pollGaze);
+  call(hooks_.pollOsc);
+  call(hooks_.clockPass);
+  passes_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MyThread::threadedFunction() {
+  runInitialLoad();
+  while (isThreadRunning()) {
+    runPass();
+    clock_.sleepMicros(1000);
+  }
+}
+
+}  // namespace sorvane

@@ -1,0 +1,214 @@
+#include "app/play_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/headless_devices.h"
+#include "app/headless_runner.h"
+#include "platform/folders.h"
+#include "sound/wav_writer.h"
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uintmax_t kMaxScriptBytes = 256u << 20;
+
+struct PlayArgs {
+  std::string exercise, instrument, settings, script, out, report, framesDir;
+  int frameEvery = 1;
+  int width = 1366, height = 768;
+};
+
+void usage(std::ostream& os) {
+  os << "usage: sorvane play [--exercise FILE | --free] [--instrument NAME] [--settings FILE.dat]\n"
+        "                    --script TRACE.csv [--out take.wav] [--report report.json]\n"
+        "                    [--frames-dir DIR --frame-every N] [--size WxH]\n";
+}
+
+bool parsePositive(const std::string& s, int* out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return ec == std::errc() && end == s.data() + s.size() && *out > 0;
+}
+
+bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& error) {
+  bool free = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--free") {
+      free = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = flag + " needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    if (flag == "--exercise") a.exercise = v;
+    else if (flag == "--instrument") a.instrument = v;
+    else if (flag == "--settings") a.settings = v;
+    else if (flag == "--script") a.script = v;
+    else if (flag == "--out") a.out = v;
+    else if (flag == "--report") a.report = v;
+    else if (flag == "--frames-dir") a.framesDir = v;
+    else if (flag == "--frame-every") {
+      if (!parsePositive(v, &a.frameEvery)) {
+        error = "--frame-every needs a whole number of at least 1, not '" + v + "'";
+        return false;
+      }
+    } else if (flag == "--size") {
+      const size_t x = v.find('x');
+      if (x == std::string::npos || !parsePositive(v.substr(0, x), &a.width) ||
+          !parsePositive(v.substr(x + 1), &a.height) || a.width > 8192 || a.height > 8192) {
+        error = "--size needs WIDTHxHEIGHT (at most 8192x8192), not '" + v + "'";
+        return false;
+      }
+    } else {
+      error = "unknown argument '" + flag + "'";
+      return false;
+    }
+  }
+  if (free && !a.exercise.empty()) {
+    error = "--free and --exercise exclude each other";
+    return false;
+  }
+  if (a.script.empty()) {
+    error = "--script is required";
+    return false;
+  }
+  return true;
+}
+
+bool readScript(const std::string& path, std::string* text, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    *error = path + ": not a readable file";
+    return false;
+  }
+  if (fs::file_size(path, ec) > kMaxScriptBytes) {
+    *error = path + ": larger than 256 MB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (!in && !in.eof()) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  *text = all.str();
+  return true;
+}
+
+// A scratch user folder, removed when the run ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvane-play-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern + "/";
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const FrameCanvasFactory& canvases) {
+  PlayArgs a;
+  std::string error;
+  if (!parseArgs(args, a, error)) {
+    err << "sorvane play: " << error << "\n";
+    usage(err);
+    return 2;
+  }
+  std::string text;
+  if (!readScript(a.script, &text, &error)) {
+    err << "sorvane play: " << error << "\n";
+    return 1;
+  }
+  PlayRun run;
+  std::vector<std::string> problems;
+  if (!parsePlayScript(text, a.script, &run.script, &problems)) {
+    for (const std::string& p : problems) err << p << "\n";
+    return 1;
+  }
+  if (!a.exercise.empty() && !fs::is_regular_file(a.exercise)) {
+    err << "sorvane play: " << a.exercise << ": no such exercise file\n";
+    return 1;
+  }
+  ScratchFolder scratch;
+  if (scratch.path().empty()) {
+    err << "sorvane play: cannot create a scratch folder\n";
+    return 1;
+  }
+  run.folders = computeFolders(executableDir());
+  run.folders.user = scratch.path();
+  run.settingsFile = a.settings;
+  run.exercise = a.exercise;
+  run.instrument = a.instrument;
+  run.width = a.width;
+  run.height = a.height;
+  run.keepTake = !a.out.empty();
+
+  std::unique_ptr<FrameCanvas> canvas;
+  NullGraphics nullGraphics(a.width, a.height);
+  Graphics* graphics = &nullGraphics;
+  FrameHook onFrame;
+  int saved = 0;
+  if (!a.framesDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(a.framesDir, ec);
+    if (canvases) canvas = canvases(a.width, a.height, &error);
+    if (!canvas) {
+      err << "sorvane play: --frames-dir: " << (error.empty() ? "no canvas to draw on" : error) << "\n";
+      return 1;
+    }
+    graphics = &canvas->graphics();
+    onFrame = [&](int frame) {
+      if ((frame - 1) % a.frameEvery != 0) return;
+      char name[32];
+      std::snprintf(name, sizeof name, "frame%06d.png", frame);
+      std::string why;
+      if (canvas->savePng((fs::path(a.framesDir) / name).string(), &why)) ++saved;
+      else if (saved == 0 && !why.empty()) err << "sorvane play: " << why << "\n";
+    };
+  }
+
+  const PlayReport report = runHeadless(run, *graphics, onFrame);
+
+  int status = 0;
+  if (!a.out.empty() &&
+      !writeWavFile(a.out, report.take, 2, report.takeRate, WavEncoding::pcm16, error)) {
+    err << "sorvane play: " << error << "\n";
+    status = 1;
+  }
+  if (!a.report.empty()) {
+    std::ofstream file(a.report, std::ios::binary | std::ios::trunc);
+    report.writeJson(file);
+    if (!file) {
+      err << "sorvane play: cannot write " << a.report << "\n";
+      status = 1;
+    }
+  }
+  out << "sorvane play: " << report.endMs << " ms, " << report.frames << " frames, " << report.notes.size()
+      << " note events" << (saved ? ", " + std::to_string(saved) + " pictures" : std::string()) << "\n";
+  return status;
+}
+
+}  // namespace sorvane

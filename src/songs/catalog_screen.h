@@ -1,0 +1,46 @@
+#pragma once
+// The catalog as a page: the grid of songs and folders (CatalogPage) with
+// its "Back" and "Select" buttons. Choosing posts commands: a song to load,
+// Play Free, or closing the page. Covers the screen and blocks playing.
+//
+// Threads: [main] only.
+
+#include <memory>
+#include <string>
+
+#include "songs/catalog_page.h"
+#include "songs/song_catalog.h"
+#include "ui/main_screen.h"
+#include "ui/page.h"
+
+namespace sorvane {
+
+class CatalogScreen final : public Page {
+ public:
+  static constexpr const char* kName = "catalog";
+
+  explicit CatalogScreen(SongCatalog& catalog) : catalog_(catalog) {}
+
+  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir);
+  // The last chosen song did not load: Play Free is selected again.
+  void loadFailed(bool midiMissing) {
+    if (page_) page_->loadFailed(midiMissing);
+  }
+
+  const char* name() const override { return kName; }
+  void update(UiContext& ui, CommandSink& out) override;
+  void draw(Graphics& g, const UiContext& ui) const override;
+  bool blocksPlaying() const override { return true; }
+  bool takesGaze() const override { return true; }
+
+  const CatalogPage* grid() const { return page_.get(); }
+
+ private:
+  void select(UiContext& ui, CommandSink& out);
+
+  SongCatalog& catalog_;
+  std::unique_ptr<CatalogPage> page_;
+  DwellButton selectButton_, backButton_;
+};
+
+}  // namespace sorvane

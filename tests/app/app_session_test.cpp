@@ -1,0 +1,280 @@
+// The whole program in process: App on the headless devices, driven by
+// scripts as `sorvane play` drives it, on a clock that moves only when the
+// test says. No display, no sound server, no waiting.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/headless_runner.h"
+#include "settings/persisted_parameters.h"
+#include "songs/song_catalog.h"
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kW = 1366, kH = 768;
+
+class AppSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_ = fs::temp_directory_path() /
+            ("sorvane_session_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(user_);
+    fs::create_directories(user_);
+  }
+  void TearDown() override { fs::remove_all(user_); }
+
+  PlayRun makeRun(std::vector<ScriptEvent> script = {}) const {
+    PlayRun run;
+    run.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+    run.folders.user = user_.string() + "/";
+    run.script = std::move(script);
+    return run;
+  }
+  PlayReport play(const PlayRun& run) {
+    NullGraphics g(kW, kH);
+    return runHeadless(run, g, {});
+  }
+
+  // The middle of key `k` (1-based) of the default 12-key ring.
+  static Point keyPoint(int k) {
+    const float keyAngle = 2 * static_cast<float>(M_PI) / 12;
+    const float phi = (static_cast<float>(k) - 0.5f) * keyAngle;
+    const float r = kH / 2.0f * (0.6f + 1.1f) / 2;
+    return {kW / 2.0f - std::cos(phi) * r, kH / 2.0f + std::sin(phi) * r};
+  }
+  // A 60 Hz tracker resting on `p` from t0 for `ms` milliseconds.
+  static void rest(std::vector<ScriptEvent>& s, int64_t t0, int64_t ms, Point p) {
+    for (int64_t t = t0; t < t0 + ms; t += 16) s.push_back(ev(t, ScriptEventKind::Gaze, p.x, p.y));
+  }
+  static ScriptEvent ev(int64_t t, ScriptEventKind kind, float x = 0, float y = 0, int key = 0, bool alt = false) {
+    ScriptEvent e;
+    e.tMs = t;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.key = key;
+    e.alt = alt;
+    return e;
+  }
+  static ScriptEvent click(int64_t t, float fx, float fy, bool alt = false) {
+    return ev(t, ScriptEventKind::Click, fx * kW, fy * kH, 0, alt);
+  }
+  static std::vector<const PlayReport::Note*> ons(const PlayReport& r) {
+    std::vector<const PlayReport::Note*> v;
+    for (const PlayReport::Note& n : r.notes)
+      if (n.on) v.push_back(&n);
+    return v;
+  }
+  static bool logHas(const PlayReport& r, const std::string& line) {
+    for (const std::string& l : r.log)
+      if (l == line) return true;
+    return false;
+  }
+
+  fs::path user_;
+};
+
+// Energy of `take` (stereo) around `hz` over [from, to) seconds (Goertzel, left channel).
+double energyAt(const std::vector<float>& take, int rate, double hz, double from, double to) {
+  const size_t a = static_cast<size_t>(from * rate), b = std::min(take.size() / 2, static_cast<size_t>(to * rate));
+  const double w = 2 * M_PI * hz / rate, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = a; i < b; ++i) {
+    const double s0 = take[2 * i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+double midiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+TEST_F(AppSessionTest, GazeOnThreeKeysPlaysTheirNotesAtTheirTimes) {
+  std::vector<ScriptEvent> s;
+  rest(s, 0, 900, keyPoint(1));
+  rest(s, 1000, 900, keyPoint(3));
+  rest(s, 2000, 900, keyPoint(5));
+  rest(s, 3000, 500, {5, 5});  // outside the ring: released
+  PlayRun run = makeRun(s);
+  const PlayReport r = play(run);
+
+  const auto on = ons(r);
+  ASSERT_EQ(on.size(), 3u);
+  const int expected[3] = {60, 64, 67};  // C4, E4, G4 of the major scale
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(on[static_cast<size_t>(i)]->note, expected[i]);
+    EXPECT_EQ(on[static_cast<size_t>(i)]->channel, 1);
+    // The fixation test needs a few samples; then the note starts at once.
+    EXPECT_GE(on[static_cast<size_t>(i)]->tMs, 1000 * i);
+    EXPECT_LE(on[static_cast<size_t>(i)]->tMs, 1000 * i + 100);
+  }
+  ASSERT_FALSE(r.notes.back().on);
+  EXPECT_EQ(r.notes.back().note, 67);
+
+  // The take holds each note's pitch in its second, more than the others'.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const double from = i + 0.15, to = i + 0.85;
+    const double mine = energyAt(r.take, r.takeRate, midiHz(expected[i]), from, to);
+    for (int j = 0; j < 3; ++j)
+      if (j != i) EXPECT_GT(mine, 4 * energyAt(r.take, r.takeRate, midiHz(expected[j]), from, to));
+  }
+  EXPECT_TRUE(r.dwellFires.empty());
+}
+
+TEST_F(AppSessionTest, TheSameScriptGivesTheSameBytes) {
+  std::vector<ScriptEvent> s;
+  rest(s, 0, 500, keyPoint(2));
+  s.push_back(ev(600, ScriptEventKind::Mouse, 5, 5));
+  s.push_back(click(700, 0.06f, 0.89f));
+  PlayRun run = makeRun(s);
+  const PlayReport a = play(run);
+  fs::remove(user_ / kSettingsFileName);  // the same start for the second run
+  const PlayReport b = play(run);
+  std::ostringstream ja, jb;
+  a.writeJson(ja);
+  b.writeJson(jb);
+  EXPECT_EQ(ja.str(), jb.str());
+  EXPECT_TRUE(a.take == b.take);
+  EXPECT_FALSE(a.notes.empty());
+}
+
+TEST_F(AppSessionTest, ClickingThroughTheCatalogLoadsTheSong) {
+  const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
+  SongCatalog catalog(root);
+  catalog.buildRoot();
+  const CatalogEntry* folder = nullptr;
+  for (const CatalogEntry& e : catalog.entries())
+    if (!folder && e.kind == CatalogEntry::Kind::Folder) folder = &e;
+  ASSERT_NE(folder, nullptr) << "the song library has folders";
+  SongCatalog inside(root);
+  inside.build(folder->path);
+  const CatalogEntry* song = nullptr;
+  for (const CatalogEntry& e : inside.entries())
+    if (!song && e.kind == CatalogEntry::Kind::Exercise) song = &e;
+  ASSERT_NE(song, nullptr);
+
+  const float selectX = 0.93f, selectY = 0.12f;
+  PlayRun run = makeRun({click(100, 0.06f, 0.89f), click(300, folder->centreX, folder->centreY),
+                         click(500, selectX, selectY), click(700, song->centreX, song->centreY),
+                         click(900, selectX, selectY)});
+  const PlayReport r = play(run);
+  EXPECT_EQ(r.loadedSong, song->path);
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].name, "catalog");
+  EXPECT_EQ(r.pages[1].name, "main");
+  ASSERT_FALSE(r.dwellFires.empty());
+  EXPECT_EQ(r.dwellFires.front().name, "Catalog");
+  EXPECT_EQ(r.dwellFires.back().name, "Select");
+  EXPECT_FALSE(logHas(r, "Could not load " + song->path + "; back to free play"));
+}
+
+TEST_F(AppSessionTest, AnOpenPageBlocksPlayingAndItsClickSoundsInTheTake) {
+  std::vector<ScriptEvent> s = {click(100, 0.06f, 0.89f)};
+  rest(s, 300, 600, keyPoint(1));
+  const PlayReport r = play(makeRun(s));
+  EXPECT_TRUE(ons(r).empty()) << "the catalog covers the keyboard";
+  float peak = 0;
+  for (size_t i = 2 * 4800; i < 2 * 24000 && i < r.take.size(); ++i) peak = std::max(peak, std::fabs(r.take[i]));
+  EXPECT_GT(peak, 0.01f) << "the button's interface sound";
+}
+
+TEST_F(AppSessionTest, ParametersAndAltClickLocksCarryAcrossRuns) {
+  const std::string file = (user_ / "mine.dat").string();
+  PersistedParameters written;
+  ParameterRecord& rec = written.record;
+  rec.numberOfKeys = 9;
+  rec.dwellTime = 7;
+  rec.transpose = 3;
+  rec.notation = 2;
+  rec.reverb = true;  // never stored on
+  std::ostringstream log;
+  ASSERT_TRUE(written.exportFile(file, log)) << log.str();
+
+  PlayRun run = makeRun({click(100, 0.06f, 0.89f, true)});  // Alt + click on "Catalog" locks it
+  run.settingsFile = file;
+  const PlayReport r = play(run);
+  EXPECT_TRUE(r.pages.empty()) << "a locking click does not fire";
+  PersistedParameters read;
+  ASSERT_TRUE(read.importFile(file, log)) << log.str();
+  PersistedParameters expected = written;
+  expected.record.reverb = false;
+  expected.lockedButtons = {"Catalog"};
+  EXPECT_EQ(read.encode(), expected.encode());
+  EXPECT_EQ(read.lockedButtons, expected.lockedButtons);
+
+  run.script = {click(100, 0.06f, 0.89f)};  // still locked in the next run
+  EXPECT_TRUE(play(run).pages.empty());
+}
+
+TEST_F(AppSessionTest, MidiStopPlayRequestIsQueuedForTheSongClock) {
+  NullGraphics g(kW, kH);
+  HeadlessSession session(makeRun(), g);
+  session.advanceTo(50);
+  ASSERT_TRUE(session.midiInput());
+  session.midiInput()({0xB3, 112, 100});  // from the port's own thread in the program
+  session.midiInput()({0xB3, 112, 0});    // a release: no request
+  session.advanceTo(100);
+  const auto& pending = session.app().pendingSongRequests();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, CommandKind::StopPlay);
+  EXPECT_EQ(pending[0].source, CommandSource::MidiIn);
+  const PlayReport& r = session.finish();
+  EXPECT_TRUE(logHas(r, "Received CC 112 - Playing Sorvane!"));
+}
+
+TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
+  NullGraphics g(kW, kH);
+  HeadlessSession session(makeRun(), g);
+  GazeInput& gaze = session.app().gaze();
+  const int start = gaze.filter().fixationSamples();
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, '<', true));
+  EXPECT_EQ(gaze.filter().fixationSamples(), start - 1);
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, '>', true));
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, '>', true));
+  EXPECT_EQ(gaze.filter().fixationSamples(), start + 1);
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, '>', false));  // no Alt: nothing
+  EXPECT_EQ(gaze.filter().fixationSamples(), start + 1);
+}
+
+TEST_F(AppSessionTest, HoldingAForFiveSecondsTogglesPermanentAlt) {
+  NullGraphics g(kW, kH);
+  HeadlessSession session(makeRun(), g);
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, 'f'));
+  EXPECT_FALSE(session.window().isFullscreen()) << "'f' needs Alt";
+  session.feed(ev(0, ScriptEventKind::KeyDown, 0, 0, 'a'));
+  session.advanceTo(4000);
+  session.feed(ev(0, ScriptEventKind::KeyUp, 0, 0, 'a'));
+  EXPECT_FALSE(session.app().permanentAlt()) << "released before five seconds";
+  session.feed(ev(0, ScriptEventKind::KeyDown, 0, 0, 'a'));
+  session.advanceTo(6100);  // five seconds from the first press since the last toggle
+  session.feed(ev(0, ScriptEventKind::KeyUp, 0, 0, 'a'));
+  EXPECT_TRUE(session.app().permanentAlt());
+  session.feed(ev(0, ScriptEventKind::Key, 0, 0, 'f'));
+  EXPECT_TRUE(session.window().isFullscreen());
+}
+
+TEST_F(AppSessionTest, TheHelpViewReleasesTheSoundingNote) {
+  std::vector<ScriptEvent> s;
+  rest(s, 0, 400, keyPoint(1));
+  s.push_back(ev(500, ScriptEventKind::Key, 0, 0, 'h', true));
+  const PlayReport r = play(makeRun(s));
+  ASSERT_EQ(ons(r).size(), 1u);
+  ASSERT_EQ(r.notes.size(), 2u);
+  EXPECT_FALSE(r.notes[1].on);
+  EXPECT_EQ(r.notes[1].tMs, 500);
+}
+
+}  // namespace
+}  // namespace sorvane
