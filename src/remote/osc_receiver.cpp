@@ -9,11 +9,14 @@ namespace {
 
 constexpr const char* kButtonAddresses[] = {"/btn0", "/btn1", "/btn2", "/btn3"};
 
-// A bridge's coordinate is usable when it is a finite number other than 0.
-bool usableCoordinate(const OscArgument& a) {
+// A bridge's coordinate as a float, when it is a finite number other than 0
+// (in float: a double too small for a float would read as a blink later).
+bool usableCoordinate(const OscArgument& a, float* out) {
   if (!a.isNumber()) return false;
   const double v = a.number();
-  return std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e6;
+  if (!std::isfinite(v) || std::fabs(v) >= 1e6) return false;
+  *out = static_cast<float>(v);
+  return *out != 0.0f;
 }
 
 }  // namespace
@@ -68,10 +71,11 @@ void OscReceiver::handleMessage(const OscMessage& m) {
 
 void OscReceiver::handleGaze(const OscMessage& m, bool normalized) {
   if (m.arguments.size() < 2) return;
-  const OscArgument& x = m.arguments[0];
-  const OscArgument& y = m.arguments[1];
-  if (!usableCoordinate(x) || !usableCoordinate(y)) return;  // a blink, or nothing we can use
-  gaze_.publish(static_cast<float>(x.number()), static_cast<float>(y.number()), normalized);
+  float x = 0.0f, y = 0.0f;
+  if (!usableCoordinate(m.arguments[0], &x) || !usableCoordinate(m.arguments[1], &y)) {
+    return;  // a blink, or nothing we can use
+  }
+  gaze_.publish(x, y, normalized);
 }
 
 }  // namespace sorvane

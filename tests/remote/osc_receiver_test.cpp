@@ -198,6 +198,8 @@ TEST_F(OscReceiverTest, GazeSamplesReachTheFeed) {
       {"NaN is a blink", OscBytes().str("/sorvane/gaze").str(",ff").f32(nan).f32(nan).bytes, false, 0, 0, false},
       {"one coordinate", OscBytes().str("/sorvane/gaze").str(",f").f32(400).bytes, false, 0, 0, false},
       {"strings", OscBytes().str("/sorvane/gaze").str(",ss").str("1").str("2").bytes, false, 0, 0, false},
+      {"too small for a float", OscBytes().str("/sorvane/gaze").str(",dd").f64(0.5).f64(1e-80).bytes, false, 0,
+       0, false},
       {"absurdly far", OscBytes().str("/sorvane/gaze").str(",ff").f32(1e30f).f32(5).bytes, false, 0, 0, false},
   };
   uint64_t count = 0;

@@ -5,21 +5,36 @@
 
 #include <ip/IpEndpointName.h>
 #include <ip/PacketListener.h>
+#include <ip/TimerListener.h>
 #include <ip/UdpSocket.h>
 
 #include "platform/ipv4.h"
 
 namespace sorvane {
+namespace {
 
-class OscpackSource::Listener final : public PacketListener {
+// How often the receive loop looks at the stop flag. oscpack's Run() clears
+// its break flag on entry, so an AsynchronousBreak that comes before the
+// thread has entered Run() is lost; the timer ends the loop anyway.
+constexpr int kStopCheckMs = 20;
+
+}  // namespace
+
+class OscpackSource::Listener final : public PacketListener, public TimerListener {
  public:
-  explicit Listener(OscPacketSink& sink) : sink_(sink) {}
+  Listener(OscPacketSink& sink, SocketReceiveMultiplexer& loop, const std::atomic<bool>& stopping)
+      : sink_(sink), loop_(loop), stopping_(stopping) {}
   void ProcessPacket(const char* data, int size, const IpEndpointName&) override {
     if (size > 0) sink_.oscPacket(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size));
+  }
+  void TimerExpired() override {
+    if (stopping_.load()) loop_.Break();
   }
 
  private:
   OscPacketSink& sink_;
+  SocketReceiveMultiplexer& loop_;
+  const std::atomic<bool>& stopping_;
 };
 
 OscpackSource::OscpackSource() = default;
@@ -38,18 +53,21 @@ bool OscpackSource::open(const std::string& address, int port, OscPacketSink& si
   const IpEndpointName endpoint = ip == std::array<uint8_t, 4>{0, 0, 0, 0}
                                       ? IpEndpointName(port)
                                       : IpEndpointName(ip[0], ip[1], ip[2], ip[3], port);
-  auto listener = std::make_unique<Listener>(sink);
   try {
-    socket_ = std::make_unique<UdpListeningReceiveSocket>(endpoint, listener.get());
+    socket_ = std::make_unique<UdpReceiveSocket>(endpoint);
   } catch (const std::exception& e) {  // oscpack reports a failed bind by throwing
     *error = e.what();
     while (!error->empty() && error->back() == '\n') error->pop_back();
     return false;
   }
-  listener_ = std::move(listener);
+  stopping_.store(false);
+  loop_ = std::make_unique<SocketReceiveMultiplexer>();
+  listener_ = std::make_unique<Listener>(sink, *loop_, stopping_);
+  loop_->AttachSocketListener(socket_.get(), listener_.get());
+  loop_->AttachPeriodicTimerListener(kStopCheckMs, listener_.get());
   thread_ = std::thread([this] {
     try {
-      socket_->Run();
+      loop_->Run();
     } catch (const std::exception&) {
       // A failing select ends remote control; the program goes on without it.
     }
@@ -59,10 +77,14 @@ bool OscpackSource::open(const std::string& address, int port, OscPacketSink& si
 
 void OscpackSource::close() {
   if (!socket_) return;
-  socket_->AsynchronousBreak();
+  stopping_.store(true);
+  loop_->AsynchronousBreak();
   if (thread_.joinable()) thread_.join();
-  socket_.reset();
+  loop_->DetachPeriodicTimerListener(listener_.get());
+  loop_->DetachSocketListener(socket_.get(), listener_.get());
+  loop_.reset();
   listener_.reset();
+  socket_.reset();
 }
 
 }  // namespace sorvane

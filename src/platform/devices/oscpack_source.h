@@ -6,13 +6,15 @@
 // Owned by the application. open and close on main; the sink is called on
 // the receiving thread, and not after close() has returned.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "remote/osc_source.h"
 
-class UdpListeningReceiveSocket;
+class UdpReceiveSocket;
+class SocketReceiveMultiplexer;
 
 namespace sorvane {
 
@@ -26,7 +28,9 @@ class OscpackSource final : public OscSource {
  private:
   class Listener;
   std::unique_ptr<Listener> listener_;
-  std::unique_ptr<UdpListeningReceiveSocket> socket_;
+  std::unique_ptr<UdpReceiveSocket> socket_;
+  std::unique_ptr<SocketReceiveMultiplexer> loop_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
