@@ -103,6 +103,7 @@ struct Host : GazeHost {
     selector->selectNotes(p.x, p.y);
   }
   WindowRect window() const override { return WindowRect{0, 0, kWidth, kHeight}; }
+  int screenWidth() const override { return kWidth; }
   int screenHeight() const override { return kHeight; }
   float frameRate() const override { return 30; }
   void setFrameRate(int) override {}

@@ -249,6 +249,7 @@ std::vector<Field> settingFields(const TextSettings& s) {
   f.push_back(intField("midicc_noteName", s.midiccNoteName));
   f.push_back(intField("playWithRobot", s.playWithRobot));
   f.push_back(intField("hideNotUsedNotes", s.hideNotUsedNotes));
+  f.push_back(textField("oscListenAddress", s.oscListenAddress));
   return f;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/arg_numbers.h"
 #include "cli/json_writer.h"
 #include "platform/clock.h"
 #include "songs/midi_file.h"
@@ -59,19 +60,6 @@ void usage(std::ostream& os) {
         "  stepper starts where the program puts it when it loads the instrument (its catalog\n"
         "  volume x 10, or 10 when the instrument is in no catalog); \"Master\" starts at 10.\n"
         "  --rate other than 48000 implies --synth-only.\n";
-}
-
-bool parseDouble(const std::string& s, double& v) {
-  const char* b = s.data();
-  const char* e = b + s.size();
-  if (b != e && *b == '+') ++b;
-  auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
-
-bool parseInt(const std::string& s, int& v) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 // The "User" stepper the program sets when it loads `sfzPath` from its

@@ -33,7 +33,8 @@ class GazeHost {
 
   // Our window's screen position and size in pixels.  [any]
   virtual WindowRect window() const = 0;
-  // Height of the screen (not the window) in pixels.  [any]
+  // Size of the screen (not the window) in pixels.  [any]
+  virtual int screenWidth() const = 0;
   virtual int screenHeight() const = 0;
   // The measured frame rate of the main loop, frames per second.  [any]
   virtual float frameRate() const = 0;
@@ -56,6 +57,7 @@ class PublishedGazeHost final : public GazeHost {
   void setInterfaceSuspended(bool on) { suspended_.store(on); }
   void setStartupComplete(bool on) { started_.store(on); }
   void setWindow(const WindowRect& r) { window_.store(r); }
+  void setScreenWidth(int w) { screenWidth_.store(w); }
   void setScreenHeight(int h) { screenHeight_.store(h); }
   void setMeasuredFrameRate(float fps) { measuredFps_.store(fps); }
   // The last frame rate asked for since the previous call, or 0.  [main]
@@ -71,6 +73,7 @@ class PublishedGazeHost final : public GazeHost {
     if (selectNotesFn) selectNotesFn();
   }
   WindowRect window() const override { return window_.load(); }
+  int screenWidth() const override { return screenWidth_.load(); }
   int screenHeight() const override { return screenHeight_.load(); }
   float frameRate() const override { return measuredFps_.load(); }
   void setFrameRate(int fps) override { requestedFps_.store(fps); }
@@ -80,6 +83,7 @@ class PublishedGazeHost final : public GazeHost {
   std::atomic<bool> suspended_{false};
   std::atomic<bool> started_{false};
   SeqLock<WindowRect> window_;
+  std::atomic<int> screenWidth_{1366};
   std::atomic<int> screenHeight_{768};
   std::atomic<float> measuredFps_{30.0f};
   std::atomic<int> requestedFps_{0};

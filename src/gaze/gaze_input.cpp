@@ -130,6 +130,18 @@ bool GazeInput::takeEyeXSample() {
   return true;
 }
 
+bool GazeInput::takeFeedSample() {
+  GazeFeedSample s = gazeFeed_.sample();
+  if (s.count == lastFeedCount_) return false;
+  lastFeedCount_ = s.count;
+  if (s.normalized) {
+    s.x *= static_cast<float>(host_.screenWidth());
+    s.y *= static_cast<float>(host_.screenHeight());
+  }
+  rawGaze_ = GazePoint{s.x, s.y, 0.0f};
+  return true;
+}
+
 void GazeInput::pollGaze() {
   if (host_.interfaceSuspended()) return;
   if (!host_.windowActive()) {
@@ -141,6 +153,8 @@ void GazeInput::pollGaze() {
     if (!takeIntelliGazeSample()) return;
   } else if (eyeX_.ok()) {
     if (!takeEyeXSample()) return;
+  } else if (gazeFeed_.active()) {
+    if (!takeFeedSample()) return;
   } else {
     gazeFrameRate_.store(static_cast<int>(host_.frameRate()), std::memory_order_relaxed);
     return;
@@ -153,7 +167,7 @@ void GazeInput::pollGaze() {
 
   if (fromIntelliGaze) {
     lastIntelliGazeStamp_ = pendingIntelliGazeStamp_;
-  } else {
+  } else if (eyeX_.ok()) {
     lastEyeXStamp_ = pendingEyeXStamp_;
   }
   updateGazeFrameRate();
@@ -193,6 +207,10 @@ void GazeInput::checkGazePresence(Graphics& g) {
       lastEyeSeenTime_ = now;
       return;
     }
+  }
+  // A bridge sends no eye data: its samples are the sign of eyes.
+  if (feedIsSource()) {
+    lastEyeSeenTime_ = std::max(lastEyeSeenTime_, static_cast<int64_t>(lastGazeSampleTime()));
   }
   const int64_t unseen = now - lastEyeSeenTime_;
   if (unseen > kGazeLostMs) trackerGazePoint_.store(kNoGaze);

@@ -1,6 +1,6 @@
 #pragma once
-// The gaze state of the application: the three sources (IntelliGaze server,
-// EyeX engine, mouse), the point every consumer reads, tracker intake with
+// The gaze state of the application: the four sources (IntelliGaze server,
+// EyeX engine, a tracker bridge's gaze feed, mouse), the point every consumer reads, tracker intake with
 // filtering, and the per-frame tracker status (status window, eye box, the
 // no-gaze warning).
 //
@@ -8,7 +8,8 @@
 //   main      setup calls, mouseMoved, toggleForceMouse, checkGazePresence,
 //             hideStatusWindowForPage, windowResized, shutdownTracker
 //   MyThread  pollGaze (about every millisecond)
-//   tracker   the connectors' callbacks, which only overwrite sample records
+//   tracker   the connectors' callbacks and the feed's receiver, which only
+//             overwrite sample records
 //   any       gazePoint and the other read-only accessors
 // The published points are AtomicGazePoints: a reader never sees a torn point.
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "gaze/eyex_connector.h"
+#include "gaze/gaze_feed.h"
 #include "gaze/gaze_filter.h"
 #include "gaze/gaze_host.h"
 #include "gaze/gaze_log.h"
@@ -105,11 +107,16 @@ class GazeInput {
   MouseFilter& mouseFilter() { return mouseFilter_; }      // [main]
   float dispersionFactor() const { return mouseFilter_.dispersionFactor(); }
   EyeXConnector& eyeX() { return eyeX_; }
+  // The bridge's sample record; a receiver publishes into it. Used when
+  // neither vendor tracker is connected.  [any]
+  GazeFeed& gazeFeed() { return gazeFeed_; }
   IntelliGazeConnector& intelliGaze() { return intelliGaze_; }
 
  private:
   bool takeIntelliGazeSample();
   bool takeEyeXSample();
+  bool takeFeedSample();
+  bool feedIsSource() const { return !intelliGaze_.usable() && !eyeX_.ok() && gazeFeed_.active(); }
   void filterMouse(float x, float y);
   void updateGazeFrameRate();
   void drawEyeBox(Graphics& g, const TxEyePositionDataEventParams& eyes) const;
@@ -120,6 +127,7 @@ class GazeInput {
   GazeLog log_;
   EyeXConnector eyeX_;
   IntelliGazeConnector intelliGaze_;
+  GazeFeed gazeFeed_;
   GazeFilter filter_;
   MouseFilter mouseFilter_;  // main
 
@@ -138,6 +146,7 @@ class GazeInput {
   bool haveEyeXStamp_ = false;
   uint64_t lastEyeXStamp_ = 0;
   uint64_t pendingEyeXStamp_ = 0;
+  uint64_t lastFeedCount_ = 0;
 
   // Main only.
   bool gazeWarning_ = true;

@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian byte primitives for the binary settings file. The reader
-// walks a span and fails instead of reading past its end; the writer appends.
+// Byte primitives for binary formats: little-endian for the settings file,
+// big-endian for OSC packets. The reader walks a span and fails instead of
+// reading past its end; the writer appends little-endian.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,25 @@ class ByteReader {
     std::memcpy(v, &bits, 4);
     return true;
   }
+  bool getU32BE(uint32_t* v) { return getBE(v); }
+  bool getU64BE(uint64_t* v) { return getBE(v); }
+  bool skip(size_t n) {
+    if (n > remaining()) return false;
+    pos_ += n;
+    return true;
+  }
+  const uint8_t* current() const { return data_ + pos_; }
 
  private:
+  template <typename T>
+  bool getBE(T* v) {
+    if (sizeof(T) > remaining()) return false;
+    uint64_t u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) u = u << 8 | data_[pos_ + i];
+    pos_ += sizeof(T);
+    *v = static_cast<T>(u);
+    return true;
+  }
   template <typename T>
   bool getLE(T* v) {
     if (sizeof(T) > remaining()) return false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/ipv4.h"
 #include "settings/text_scanner.h"
 
 namespace sorvane {
@@ -93,6 +94,17 @@ bool readResponsiveness(TextScanner& in, TextSettings* s, ConfigMessages*, const
   return in.readReal(&s->mouseResponsiveness, true);
 }
 
+// A dotted IPv4 address; names are refused, so start-up never waits for a
+// name server.
+bool readListenAddress(TextScanner& in, TextSettings* s, ConfigMessages*, const std::string&) {
+  std::string word;
+  while (!in.eof() && !in.atLineEnd() && in.peek() != ' ' && in.peek() != '\t') word.push_back(in.get());
+  std::array<uint8_t, 4> ip{};
+  if (!parseIpv4(word, &ip)) return false;
+  s->oscListenAddress = word;
+  return true;
+}
+
 const std::vector<Key>& keys() {
   static const std::vector<Key> table = {
       {"colors", false, readColors},
@@ -124,6 +136,7 @@ const std::vector<Key>& keys() {
       {"playWithRobot", false, intField(&TextSettings::playWithRobot)},
       {"hideNotUsedNotes", false, intField(&TextSettings::hideNotUsedNotes)},
       {"supportContact", true, textField(&TextSettings::supportContact)},
+      {"oscListenAddress", false, readListenAddress},
   };
   return table;
 }

@@ -39,6 +39,9 @@ struct TextSettings {
   int hideNotUsedNotes = 0;
   // Where the no-gaze warning sends the player; the rest of the line.
   std::string supportContact = "see the Help section of the README";
+  // The address the OSC receiver binds to: this machine only, unless set to
+  // a network interface's address (or "0.0.0.0" for all) for a tablet.
+  std::string oscListenAddress = "127.0.0.1";
 
   float dispersionFactor() const { return static_cast<float>(mouseResponsiveness / 100.0); }
   bool fullscreenAtStart() const { return startInFullscreen != 0 && startInFullscreen != 2; }

@@ -24,6 +24,7 @@ class FakeHost : public GazeHost {
   bool noteSelectionEnabled() const override { return selectionEnabled; }
   void selectNotes() override { ++selections; }
   WindowRect window() const override { return rect; }
+  int screenWidth() const override { return screenW; }
   int screenHeight() const override { return screen; }
   float frameRate() const override { return measuredFrameRate; }
   void setFrameRate(int fps) override { targetFrameRate = fps; }
@@ -31,6 +32,7 @@ class FakeHost : public GazeHost {
   std::atomic<bool> active{true}, suspended{false}, started{true}, selectionEnabled{true};
   std::atomic<int> selections{0};
   WindowRect rect{100, 50, 1000, 800};
+  int screenW = 1600;
   int screen = 1000;
   float measuredFrameRate = 29.7f;
   std::atomic<int> targetFrameRate{0};

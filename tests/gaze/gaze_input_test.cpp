@@ -333,3 +333,72 @@ TEST_F(GazeInputTest, ShutdownClosesTheTrackerInUse) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// A tracker bridge (OSC) as the gaze source: neither vendor runtime answers.
+class GazeFeedIntakeTest : public ::testing::Test {
+ protected:
+  GazeFeedIntakeTest() {
+    gaze.resetSources();
+    gaze.filter().setFixationSamples(2);
+    gaze.connectTracker();
+  }
+  void sample(float x, float y, bool normalized = false) {
+    clock.advanceMillis(16);
+    gaze.gazeFeed().publish(x, y, normalized);
+    gaze.pollGaze();
+  }
+
+  ManualClock clock{1'000'000};
+  testing::FakeHost host;
+  std::unique_ptr<EyeXRuntime> eyeX = makePlatformEyeXRuntime();
+  std::unique_ptr<IntelliGazeRuntime> intelliGaze = makePlatformIntelliGazeRuntime();
+  GazeInput gaze{clock, host, *eyeX, *intelliGaze, [](const std::string&) {}};
+};
+
+TEST_F(GazeFeedIntakeTest, SamplesAreFilteredAndMappedIntoTheWindow) {
+  gaze.pollGaze();  // nothing sent yet: the mouse stays
+  EXPECT_TRUE(gaze.mouseIsGazeSource());
+  EXPECT_EQ(host.selections, 0);
+
+  sample(600, 450);
+  EXPECT_FALSE(gaze.mouseIsGazeSource());
+  EXPECT_EQ(host.targetFrameRate, 30);
+  sample(600, 450);  // a fixation: minus the window's position (100, 50)
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{500, 400, 0}));
+  EXPECT_EQ(host.selections, 2);
+
+  gaze.pollGaze();  // no new sample: nothing taken twice
+  EXPECT_EQ(host.selections, 2);
+
+  // 0..1 of the screen (1600 x 1000), then the window's position.
+  sample(0.5f, 0.25f, true);
+  sample(0.5f, 0.25f, true);
+  EXPECT_EQ(gaze.rawGaze(), (GazePoint{800, 250, 0}));
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{700, 200, 0}));
+}
+
+TEST_F(GazeFeedIntakeTest, FrameRateAndPresenceFollowTheSamples) {
+  for (int i = 0; i < 60; ++i) sample(600, 450);
+  EXPECT_NEAR(gaze.gazeFrameRate(), 60, 3);  // smoothed toward 1000 / 16 ms
+  testing::RecordingGraphics g;
+  gaze.checkGazePresence(g);
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{500, 400, 0}));
+
+  clock.advanceMillis(GazeInput::kGazeLostMs - 16);  // a blink: no samples
+  gaze.checkGazePresence(g);
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{500, 400, 0}));
+  clock.advanceMillis(20);
+  gaze.checkGazePresence(g);
+  EXPECT_EQ(gaze.trackerGazePoint(), kNoGaze);
+
+  sample(600, 450);  // the bridge is back
+  sample(600, 450);
+  gaze.checkGazePresence(g);
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{500, 400, 0}));
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -222,6 +222,32 @@ TEST(TextSettingsTest, BadValuesKeepDefaultsAndReadingGoesOn) {
   EXPECT_EQ(s.innerRelease, 1);
 }
 
+TEST(TextSettingsTest, OscListenAddressTakesOnlyDottedAddresses) {
+  struct Case {
+    const char* line;
+    const char* address;
+    bool problem;
+  } cases[] = {
+      {"", "127.0.0.1", false},
+      {"oscListenAddress 0.0.0.0", "0.0.0.0", false},
+      {"oscListenAddress 192.168.1.20  # the classroom", "192.168.1.20", false},
+      {"oscListenAddress tablet.local", "127.0.0.1", true},
+      {"oscListenAddress 256.1.1.1", "127.0.0.1", true},
+      {"oscListenAddress 1.2.3", "127.0.0.1", true},
+      {"oscListenAddress 1.2.3.4.5", "127.0.0.1", true},
+      {"oscListenAddress +1.2.3.4", "127.0.0.1", true},
+      {"oscListenAddress", "127.0.0.1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TextSettings s;
+    ConfigMessages m;
+    parseTextSettings(c.line, "t.txt", &s, &m);
+    EXPECT_EQ(s.oscListenAddress, c.address);
+    EXPECT_EQ(m.problems, c.problem ? 1 : 0);
+  }
+}
+
 TEST(TextSettingsTest, ByteOrderMarkIsSkipped) {
   TextSettings s;
   ConfigMessages m;

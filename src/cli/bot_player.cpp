@@ -1,0 +1,246 @@
+// The simulated player: where it looks (planFixations) and what the tracker
+// reports of it (sampleGaze). See bot.h for the model and its defaults.
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "cli/bot.h"
+
+namespace sorvane {
+namespace {
+
+// The guidance marks the next target this long before its note (the
+// look-ahead of the play-with-rhythm guide); the player reacts to that.
+constexpr double kLookAheadMs = 200.0;
+// Samples the eyes stay on a target at least, so the tracker's fixation
+// filter (two samples by default) sees them before they move on.
+constexpr int kMinFixationSamples = 3;
+// The memory game's feedback follows a gesture by half a quarter, checked
+// once a frame (30 per second).
+constexpr double kFrameMs = 1000.0 / 30.0;
+
+class Planner {
+ public:
+  Planner(const NoteLayout& layout, const BotOptions& o) : layout_(layout), o_(o) {
+    const LayoutGeometry& g = layout.geometry();
+    // Before the run the player rests outside the ring, on the right.
+    plan_.push_back(Fixation{0.0, 0.0, Point{0.95f * g.width, 0.5f * g.height}, kRestKey});
+  }
+
+  // Looks at `keyIndex` with the eyes arriving at `arriveMs`, or as soon as
+  // the previous fixation has lasted its minimum. Returns the arrival.
+  double lookAt(double arriveMs, int keyIndex) {
+    const Fixation& prev = plan_.back();
+    const double earliest = prev.startMs + kMinFixationSamples * 1000.0 / o_.rate + o_.saccadeMs;
+    Fixation f;
+    f.startMs = std::max(arriveMs, earliest);
+    f.keyIndex = keyIndex;
+    f.point = targetPoint(keyIndex, prev.point);
+    plan_.back().endMs = f.startMs - o_.saccadeMs;
+    plan_.push_back(f);
+    return f.startMs;
+  }
+  double reactionMs() const { return o_.latencyMs + o_.saccadeMs; }
+
+  std::vector<Fixation> finish(double holdMs) {
+    plan_.back().endMs = plan_.back().startMs + holdMs;
+    return std::move(plan_);
+  }
+
+ private:
+  // Rests are looked at on the side of the previous target, as the guide
+  // draws them.
+  Point targetPoint(int keyIndex, Point previous) const {
+    if (keyIndex != kRestKey) return layout_.keyPoint(keyIndex);
+    const LayoutGeometry& g = layout_.geometry();
+    return Point{previous.x < g.width / 2 ? 0.05f * g.width : 0.95f * g.width, 0.5f * g.height};
+  }
+
+  const NoteLayout& layout_;
+  const BotOptions& o_;
+  std::vector<Fixation> plan_;
+};
+
+double msPerQuarter(const BotSong& song) { return 60000.0 / song.tempo; }
+
+// Each note is cued by the look-ahead (never before the previous note
+// starts) and looked at after the reaction time.
+void planRhythm(const BotSong& song, Planner& p, const BotOptions& o) {
+  const double t0 = o.startMs + song.countDown * msPerQuarter(song);
+  double previousOnset = -1e300;
+  for (const ExerciseNote& n : song.melody) {
+    const double onset = t0 + song.msAt(n.start);
+    const double cue = std::max(onset - kLookAheadMs, previousOnset);
+    p.lookAt(cue + p.reactionMs(), n.keyIndex);
+    previousOnset = onset;
+  }
+  if (!song.melody.empty()) {
+    const ExerciseNote& last = song.melody.back();
+    p.lookAt(t0 + song.msAt(last.start + last.duration) + p.reactionMs(), kRestKey);
+  }
+}
+
+// One target per pace, in order; the song waits for the player.
+void planPractice(const BotSong& song, Planner& p, const BotOptions& o) {
+  double t = o.startMs + p.reactionMs();
+  for (const ExerciseNote& n : song.melody) {
+    p.lookAt(t, n.keyIndex);
+    t += o.paceMs;
+  }
+  p.lookAt(t, kRestKey);
+}
+
+// Watches each demonstration from the rest area (gaze playing is off then),
+// and repeats the sequence one entry per quarter: the game's feedback needs
+// half a quarter after each gesture before the next one counts. The timing
+// of the game's turns is approximated from its rules, not observed.
+void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
+  const int n = static_cast<int>(song.melody.size());
+  if (n == 0) return;
+  const double q = msPerQuarter(song);
+  const double gestureDelay = 2 * 1000.0 / o.rate;  // the fixation filter's samples
+  int span = std::min(n, std::max(o.notesPerStep + 1, 2));
+  double demoStart = o.startMs;
+  for (;;) {
+    double t = demoStart + span * q + 0.25 * q + p.reactionMs();
+    double lastArrival = t;
+    for (int j = 0; j < span; ++j) {
+      const int key = song.melody[j].keyIndex;
+      if (key == kRestKey || (j == 0 && key == kCentreKey)) continue;  // the game skips these
+      lastArrival = p.lookAt(t, key);
+      t = lastArrival + q;
+    }
+    const double feedback = lastArrival + gestureDelay + 0.5 * q + kFrameMs;
+    p.lookAt(feedback + p.reactionMs(), kRestKey);
+    if (span >= n) break;
+    span = std::min(n, span + std::max(o.notesPerStep, 1));
+    demoStart = feedback;
+  }
+}
+
+// Uniform in [0, 1) and standard normal from the generator's raw output, so
+// the script is the same with every standard library.
+double uniform01(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
+
+double normal(std::mt19937_64& rng) {
+  // Box-Muller; 1 - u keeps the logarithm finite.
+  const double u1 = 1.0 - uniform01(rng);
+  const double u2 = uniform01(rng);
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.14159265358979323846 * u2);
+}
+
+struct Pose {
+  double x = 0, y = 0;
+};
+
+// The fixation's steady part: target, offset and drift, without jitter.
+struct FixationNoise {
+  double offsetX = 0, offsetY = 0, driftX = 0, driftY = 0;  // px, px per ms
+  Pose at(const Fixation& f, double t) const {
+    const double dt = std::clamp(t, f.startMs, std::max(f.startMs, f.endMs)) - f.startMs;
+    return Pose{f.point.x + offsetX + driftX * dt, f.point.y + offsetY + driftY * dt};
+  }
+};
+
+FixationNoise drawNoise(std::mt19937_64& rng, const BotOptions& o) {
+  FixationNoise n;
+  n.offsetX = normal(rng) * o.fixationOffsetPx();
+  n.offsetY = normal(rng) * o.fixationOffsetPx();
+  const double angle = uniform01(rng) * 2.0 * 3.14159265358979323846;
+  n.driftX = std::cos(angle) * o.driftPx / 1000.0;
+  n.driftY = std::sin(angle) * o.driftPx / 1000.0;
+  return n;
+}
+
+// Blink onsets at intervals drawn between half and one and a half times the
+// mean, from a stream of their own so blinks do not shift the jitter.
+class Blinks {
+ public:
+  explicit Blinks(const BotOptions& o) : o_(o), rng_(o.seed ^ 0x9E3779B97F4A7C15ull) { advance(0.0); }
+  bool inBlink(double t) {
+    if (o_.blinkEveryS <= 0.0 || o_.blinkMs <= 0.0) return false;
+    while (t >= start_ + o_.blinkMs) advance(start_);
+    return t >= start_;
+  }
+
+ private:
+  void advance(double from) { start_ = from + (0.5 + uniform01(rng_)) * o_.blinkEveryS * 1000.0; }
+  const BotOptions& o_;
+  std::mt19937_64 rng_;
+  double start_ = 0.0;
+};
+
+}  // namespace
+
+double BotSong::msAt(double quarters) const {
+  const double scale = referenceTempo / tempo;  // the beat times are at the reference tempo
+  if (beatTimes.size() < 2 || quarters < 0.0) return quarters * 60000.0 / tempo;
+  const double last = static_cast<double>(beatTimes.size() - 1);
+  if (quarters >= last) {
+    return (beatTimes.back() * 1000.0 + (quarters - last) * 60000.0 / referenceTempo) * scale;
+  }
+  const size_t i = static_cast<size_t>(quarters);
+  const double f = quarters - static_cast<double>(i);
+  return (beatTimes[i] + f * (beatTimes[i + 1] - beatTimes[i])) * 1000.0 * scale;
+}
+
+std::vector<Fixation> planFixations(const BotSong& song, const NoteLayout& layout, const BotOptions& o) {
+  Planner p(layout, o);
+  switch (o.mode) {
+    case BotMode::Rhythm: planRhythm(song, p, o); break;
+    case BotMode::Practice: planPractice(song, p, o); break;
+    case BotMode::Memory: planMemory(song, p, o); break;
+  }
+  return p.finish(1000.0);
+}
+
+std::vector<GazeSample> sampleGaze(const std::vector<Fixation>& plan, const BotOptions& o) {
+  std::vector<GazeSample> samples;
+  if (plan.empty()) return samples;
+  std::mt19937_64 rng(o.seed);
+  Blinks blinks(o);
+  std::vector<FixationNoise> noise;
+  noise.push_back(drawNoise(rng, o));
+  size_t i = 0;  // the fixation the eyes are on, or leaving
+  const double period = 1000.0 / o.rate;
+  const double end = plan.back().endMs;
+  for (int64_t k = 0;; ++k) {
+    const double t = static_cast<double>(k) * period;
+    if (t > end) break;
+    while (i + 1 < plan.size() && t >= plan[i + 1].startMs) {
+      ++i;
+      if (noise.size() <= i) noise.push_back(drawNoise(rng, o));
+    }
+    Pose pose = noise[i].at(plan[i], t);
+    if (i + 1 < plan.size() && t >= plan[i].endMs) {  // on the way: a straight path
+      if (noise.size() <= i + 1) noise.push_back(drawNoise(rng, o));
+      const Pose to = noise[i + 1].at(plan[i + 1], plan[i + 1].startMs);
+      const double u = o.saccadeMs > 0.0 ? (t - plan[i].endMs) / o.saccadeMs : 1.0;
+      pose = Pose{pose.x + (to.x - pose.x) * u, pose.y + (to.y - pose.y) * u};
+    }
+    // Jitter is drawn for every sample, so blinking changes no other sample.
+    const double jx = normal(rng) * o.noisePx, jy = normal(rng) * o.noisePx;
+    GazeSample s;
+    s.tMs = static_cast<int64_t>(std::llround(t));
+    if (blinks.inBlink(t)) {
+      if (o.blinkSamples == BlinkSamples::None) continue;
+      s.blink = true;
+      samples.push_back(s);
+      continue;
+    }
+    // Kept on the window; exactly 0 would read as a blink.
+    s.x = static_cast<float>(std::clamp(pose.x + jx, 1.0, static_cast<double>(o.width - 1)));
+    s.y = static_cast<float>(std::clamp(pose.y + jy, 1.0, static_cast<double>(o.height - 1)));
+    samples.push_back(s);
+  }
+  return samples;
+}
+
+void writeScript(const std::vector<GazeSample>& samples, std::ostream& out) {
+  for (const GazeSample& s : samples) {
+    out << s.tMs << ",gaze," << std::lround(s.x) << ',' << std::lround(s.y) << '\n';
+  }
+}
+
+}  // namespace sorvane
