@@ -14,6 +14,7 @@ App::App(AppDevices& d, AppOptions options)
       events_(d.events),
       options_(std::move(options)),
       logStream_(d.log),
+      oscSource_(d.osc),
       sound_(d.clock, d.audio, options_.folders.resource, d.log.sink()),
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
@@ -120,7 +121,10 @@ void App::readScalesAndChords() {
   logStream_.flush();
 }
 
+// The OSC receiver is set up with the catalog; it listens once "settings.txt"
+// has said where.
 void App::loadInstrumentCatalog() {
+  osc_ = std::make_unique<OscReceiver>(oscSource_, gaze_.input().gazeFeed(), log_.sink());
   sound_.loadCatalog();
   if (!options_.instrument.empty() && !sound_.chooseUserInstrument(options_.instrument))
     log_.line("No instrument named " + options_.instrument + " in the catalog; playing " + sound_.userEntry().name);
@@ -147,6 +151,7 @@ void App::readSettingsFile() {
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
   play_.applyParameters(parameters_.record, text_);
+  osc_->open(text_.oscListenAddress);
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
@@ -220,7 +225,8 @@ void App::startBackgroundThread() {
   hooks.initialLoad = [this] { loadInitialInstruments(); };
   hooks.onReady = [this] { state_.running.store(true); };
   hooks.pollGaze = [this] { gaze_.pollGaze(); };
-  // pollOsc and clockPass are plugged in by the remote and song subsystems.
+  hooks.pollOsc = [this] { pollOsc(); };
+  // clockPass is plugged in by the song session.
   gaze_.setCallbacks([this] { return state_.running.load() && !gaze_.suspended(); },
                      [this] {
                        GazeInput& in = gaze_.input();
@@ -252,7 +258,10 @@ void App::closeMidiPorts() { play_.closePorts(); }
 
 void App::shutDownEyeTracker() { gaze_.shutdownTracker(); }
 
-void App::stopBackgroundThread() { myThread_.stopAndJoin(); }
+void App::stopBackgroundThread() {
+  myThread_.stopAndJoin();
+  if (osc_) osc_->close();
+}
 
 // After MyThread: nothing loads into the engine any more.
 void App::closeAudio() { sound_.close(); }
@@ -319,6 +328,22 @@ void App::dispatch(const Command& c) {
   }
 }
 
+// During free play the presses wait in the receiver (bounded) until a song is chosen.
+void App::pollOsc() {
+  if (!osc_ || play_.routing().playFree.load()) return;
+  RemoteButton b;
+  while (osc_->takeButton(&b)) {
+    if (!b.pressed()) continue;
+    static constexpr struct {
+      CommandKind kind;
+      int value;
+    } kButtons[4] = {{CommandKind::StopPlay, 0}, {CommandKind::StopSong, 0}, {CommandKind::TempoStep, -5},
+                     {CommandKind::TempoStep, 5}};
+    if (b.index >= 0 && b.index < 4)
+      remoteCommands_.push(kButtons[b.index].kind, kButtons[b.index].value, CommandSource::Osc);
+  }
+}
+
 // A song request is kept (not dropped) until the song clock takes it;
 // only the latest few are worth keeping.
 void App::queueSongRequest(const Command& c) {
@@ -357,7 +382,7 @@ void App::update() {
   if (int fps = gaze_.takeFrameRateRequest()) window_.setFrameRate(fps);
   refreshUiContext();
   gaze_.publishFrame(WindowRect{window_.positionX(), window_.positionY(), ui_.windowWidth, ui_.windowHeight},
-                     window_.screenHeight(), static_cast<float>(window_.frameRate()), state_.running.load(),
+                     window_.screenWidth(), window_.screenHeight(), static_cast<float>(window_.frameRate()), state_.running.load(),
                      state_.helpView);
   if (recorder_) recorder_->flush();
   if (!state_.running.load()) return;

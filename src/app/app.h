@@ -25,6 +25,7 @@
 #include "app/key_shortcuts.h"
 #include "app/my_thread.h"
 #include "app/page_stack.h"
+#include "remote/osc_receiver.h"
 #include "instrument/instrument_view.h"
 #include "platform/app_state.h"
 #include "settings/chords_file.h"
@@ -121,6 +122,9 @@ class App final : private NoteSentObserver {
   void stopBackgroundThread();
   void closeAudio();
 
+  // MyThread's OSC poll: remote presses become commands once a song is chosen.
+  void pollOsc();
+
   // Dispatch helpers.
   void openPage(const std::string& name);
   void closeTopPage();
@@ -168,6 +172,8 @@ class App final : private NoteSentObserver {
   CommandQueue remoteCommands_;     // MIDI input and OSC, drained in update
   std::vector<Command> pendingSongRequests_;
   std::unique_ptr<GazeRecorder> recorder_;
+  OscSource& oscSource_;
+  std::unique_ptr<OscReceiver> osc_;
   // Subsystems.
   AppSound sound_;
   AppPlay play_;

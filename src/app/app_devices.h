@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/midi_ports.h"
 #include "platform/window_host.h"
+#include "remote/osc_source.h"
 #include "ui/command.h"
 
 namespace sorvane {
@@ -43,6 +44,7 @@ struct AppDevices {
   MidiInput& midiIn;
   EyeXRuntime& eyeX;
   IntelliGazeRuntime& intelliGaze;
+  OscSource& osc;
   Log& log;
   AppEvents* events = nullptr;  // may be null
 };

@@ -28,9 +28,10 @@ void AppGaze::setCallbacks(std::function<bool()> noteSelectionEnabled, std::func
   host_.selectNotesFn = std::move(selectNotes);
 }
 
-void AppGaze::publishFrame(const WindowRect& window, int screenHeight, float measuredFps, bool running,
-                           bool suspended) {
+void AppGaze::publishFrame(const WindowRect& window, int screenWidth, int screenHeight, float measuredFps,
+                           bool running, bool suspended) {
   host_.setWindow(window);
+  host_.setScreenWidth(screenWidth);
   host_.setScreenHeight(screenHeight);
   host_.setMeasuredFrameRate(measuredFps);
   host_.setStartupComplete(running);

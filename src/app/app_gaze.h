@@ -38,7 +38,7 @@ class AppGaze {
   // Set before MyThread starts.  [main]
   void setCallbacks(std::function<bool()> noteSelectionEnabled, std::function<void()> selectNotes);
   // Once per frame: what MyThread may read of the window.  [main]
-  void publishFrame(const WindowRect& window, int screenHeight, float measuredFps, bool running,
+  void publishFrame(const WindowRect& window, int screenWidth, int screenHeight, float measuredFps, bool running,
                     bool suspended);
   // The help view or the suspension started or ended: no gaze plays meanwhile.  [main]
   void setSuspended(bool on) { host_.setInterfaceSuspended(on); }

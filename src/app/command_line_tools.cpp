@@ -58,6 +58,8 @@ void printUsage(std::ostream& out) {
          "  sorvane play --script TRACE.csv [--free | --exercise FILE] [--out take.wav]\n"
          "               [--report report.json] [--frames-dir DIR] ...\n"
          "                           run the whole program headless on a script\n"
+         "  sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv [...]\n"
+         "                           write the play script of a simulated player on a noisy tracker\n"
          "  sorvane --help | --version\n"
          "\n"
          "Files: resources in $PROGRAMDATA/Sorvane/ (else the installed data folder);\n"

@@ -42,7 +42,7 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
   clock_.setSleepAdvances(false);
   audio_.keepTake(run.keepTake);
   devices_ = std::make_unique<AppDevices>(AppDevices{clock_, graphics, window_, audio_, midiOut_, midiIn_, eyeX_,
-                                                     *intelliGaze_, log_, events_.get()});
+                                                     *intelliGaze_, osc_, log_, events_.get()});
   AppOptions options;
   options.folders = run.folders;
   options.threaded = false;

@@ -93,6 +93,8 @@ class HeadlessSession {
   std::function<void(const std::vector<uint8_t>&)>& midiInput() { return midiIn_.callback; }
   RecordingMidiOutput& midiOut() { return midiOut_; }
   HeadlessWindow& window() { return window_; }
+  // Datagrams as if they came from the network.
+  FakeOscSource& osc() { return osc_; }
 
  private:
   void tick(int64_t ms);
@@ -106,6 +108,7 @@ class HeadlessSession {
   RecordingMidiOutput midiOut_;
   FakeMidiInput midiIn_;
   ScriptedEyeXRuntime eyeX_;
+  FakeOscSource osc_;
   std::unique_ptr<IntelliGazeRuntime> intelliGaze_;
   MemoryLog log_;
   std::unique_ptr<AppEvents> events_;

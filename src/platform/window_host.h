@@ -20,6 +20,7 @@ class WindowHost {
   // tracker samples (screen pixels) into the window.
   virtual int positionX() const { return 0; }
   virtual int positionY() const { return 0; }
+  virtual int screenWidth() const { return width(); }
   virtual int screenHeight() const { return height(); }
 
   virtual void setTitle(const std::string& title) = 0;

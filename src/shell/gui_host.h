@@ -21,6 +21,7 @@ class GlfwWindowHost final : public WindowHost {
   int height() const override { return window_.height(); }
   int positionX() const override;
   int positionY() const override;
+  int screenWidth() const override { return window_.screenWidth(); }
   int screenHeight() const override { return window_.screenHeight(); }
   void setTitle(const std::string& title) override { window_.setTitle(title); }
   void setIcon(const std::string& path) override { window_.setIcon(path); }

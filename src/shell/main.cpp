@@ -15,10 +15,12 @@
 #include "app/app.h"
 #include "app/command_line_tools.h"
 #include "app/play_command.h"
+#include "cli/bot.h"
 #include "cli/inspect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/devices/rtaudio_device.h"
+#include "platform/devices/oscpack_source.h"
 #include "platform/devices/rtmidi_ports.h"
 #include "platform/folders.h"
 #include "platform/frame_pacer.h"
@@ -102,7 +104,8 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
   RtMidiInputPorts midiIn(log.sink());
   std::unique_ptr<EyeXRuntime> eyeX = makePlatformEyeXRuntime();
   std::unique_ptr<IntelliGazeRuntime> intelliGaze = makePlatformIntelliGazeRuntime();
-  AppDevices devices{clock, graphics, host, audio, midiOut, midiIn, *eyeX, *intelliGaze, log, nullptr};
+  OscpackSource osc;
+  AppDevices devices{clock, graphics, host, audio, midiOut, midiIn, *eyeX, *intelliGaze, osc, log, nullptr};
   AppOptions appOptions;
   appOptions.folders = folders;
   appOptions.flags = flags;
@@ -139,6 +142,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (first == "inspect") return runInspect(rest, std::cout, std::cerr);
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
   if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
+  if (first == "bot") return runBot(rest, std::cout, std::cerr);
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

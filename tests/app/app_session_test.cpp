@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/headless_runner.h"
+#include "remote/osc_bytes.h"
 #include "settings/persisted_parameters.h"
 #include "songs/song_catalog.h"
 
@@ -232,6 +233,43 @@ TEST_F(AppSessionTest, MidiStopPlayRequestIsQueuedForTheSongClock) {
   EXPECT_EQ(pending[0].source, CommandSource::MidiIn);
   const PlayReport& r = session.finish();
   EXPECT_TRUE(logHas(r, "Received CC 112 - Playing Sorvane!"));
+}
+
+// Remote presses wait while free play goes on and act once a song is chosen.
+TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
+  const std::string song = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
+  SongCatalog catalog(song);
+  catalog.buildRoot();
+  std::string exercise;
+  for (const CatalogEntry& e : catalog.entries()) {
+    if (!exercise.empty() || e.kind != CatalogEntry::Kind::Folder) continue;
+    SongCatalog inside(song);
+    inside.build(e.path);
+    for (const CatalogEntry& f : inside.entries())
+      if (exercise.empty() && f.kind == CatalogEntry::Kind::Exercise) exercise = f.path;
+  }
+  ASSERT_FALSE(exercise.empty());
+  NullGraphics g(kW, kH);
+  HeadlessSession session(makeRun(), g);
+  const auto press = [&](const char* address, float value) {
+    session.osc().deliver(testing::OscBytes().str(address).str(",f").f32(value).bytes);
+  };
+  press("/btn3", 1.0f);  // tempo up
+  press("/btn0", 0.0f);  // a release: nothing
+  session.advanceTo(200);
+  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "free play leaves them waiting";
+  Command load;
+  load.kind = CommandKind::LoadSong;
+  load.text = exercise;
+  session.app().dispatch(load);
+  press("/btn0", 1.0f);
+  session.advanceTo(400);
+  const auto& pending = session.app().pendingSongRequests();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0].kind, CommandKind::TempoStep);
+  EXPECT_EQ(pending[0].value, 5);
+  EXPECT_EQ(pending[0].source, CommandSource::Osc);
+  EXPECT_EQ(pending[1].kind, CommandKind::StopPlay);
 }
 
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {

@@ -178,6 +178,13 @@ bool Window::setIcon(const std::string& path) {
 
 void Window::position(int* x, int* y) const { glfwGetWindowPos(window_, x, y); }
 
+int Window::screenWidth() const {
+  GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+  if (!monitor) monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  return mode ? mode->width : width();
+}
+
 int Window::screenHeight() const {
   GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
   if (!monitor) monitor = glfwGetPrimaryMonitor();

@@ -68,6 +68,7 @@ class Window {
   bool setIcon(const std::string& path);
   // Top-left corner on the screen, and the height of the screen it is on.
   void position(int* x, int* y) const;
+  int screenWidth() const;
   int screenHeight() const;
   void setFullscreen(bool on);
   bool isFullscreen() const { return fullscreen_; }
