@@ -60,20 +60,30 @@ TEST(EngineLibrary, GeneratedStandInsLoadWithoutErrors) {
   fs::remove_all(out);
 }
 
-// Loud chords on every catalog instrument at its own volume, default master.
-TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
-  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
-  if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
-  InstrumentCatalog catalog;
-  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
-  ManualClock clock;
-  AudioEngine engine(clock);
-  engine.setInstrumentsLoaded(true);
-  engine.setSynthsUsable(true);
-  InstrumentLoader loader(engine, resources, [](const std::string&) {});
-  for (const InstrumentEntry& e : catalog.entries()) {
+// The shipped library loaded into a ready engine, one instrument at a time.
+class ShippedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
+    ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
+    engine.setInstrumentsLoaded(true);
+    engine.setSynthsUsable(true);
+  }
+  Synthesizer* load(const InstrumentEntry& e) {
     loader.loadInstrument(e, AudioEngine::kMainSlot, InstrumentRole::User, false);
-    Synthesizer* synth = engine.synth(AudioEngine::kMainSlot);
+    return engine.synth(AudioEngine::kMainSlot);
+  }
+  const std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
+  InstrumentCatalog catalog;
+  ManualClock clock;
+  AudioEngine engine{clock};
+  InstrumentLoader loader{engine, resources, [](const std::string&) {}};
+};
+
+// Loud chords on every catalog instrument at its own volume, default master.
+TEST_F(ShippedLibrary, HardPlayedChordsStayBelowFullScale) {
+  for (const InstrumentEntry& e : catalog.entries()) {
+    Synthesizer* synth = load(e);
     int root = e.octave * 12 + 12;
     std::vector<float> block(2 * 48000);
     float peak = 0;
@@ -107,22 +117,12 @@ TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
 // their range), every key of each instrument's catalog range sounds at five
 // velocities, and a ten-note chord at full velocity through the mixer never
 // reaches full scale (the safety limiter takes what the mix gives).
-TEST(EngineLibrary, EveryKeySoundsAndNoChordClips) {
-  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
-  if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
-  InstrumentCatalog catalog;
-  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
-  ManualClock clock;
-  AudioEngine engine(clock);
-  engine.setInstrumentsLoaded(true);
-  engine.setSynthsUsable(true);
-  InstrumentLoader loader(engine, resources, [](const std::string&) {});
+TEST_F(ShippedLibrary, EveryKeySoundsAndNoChordClips) {
   std::vector<float> left(4096), right(4096);
   for (const InstrumentEntry& e : catalog.entries()) {
     SCOPED_TRACE(e.name);
     EXPECT_NEAR(e.volume, 1.0f, 0.2f);
-    loader.loadInstrument(e, AudioEngine::kMainSlot, InstrumentRole::User, false);
-    Synthesizer* synth = engine.synth(AudioEngine::kMainSlot);
+    Synthesizer* synth = load(e);
     // Keys straight on the synthesizer, so that nothing but the key decides.
     engine.setSynthsUsable(false);
     std::vector<std::string> silent;
@@ -176,19 +176,9 @@ namespace {
 // A melody on the default piano at the catalog's volume: no NaN, no sample
 // at full scale, and no step at a note start larger than the attack itself
 // could make (a click shows as a jump of many times the usual slope).
-TEST(EngineLibrary, PianoMelodyIsClean) {
-  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
-  if (!fs::exists(resources + "Instruments/piano.sfz")) GTEST_SKIP() << "instrument library not built";
-  InstrumentCatalog catalog;
-  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
-  ManualClock clock;
-  AudioEngine engine(clock);
-  engine.setInstrumentsLoaded(true);
-  engine.setSynthsUsable(true);
+TEST_F(ShippedLibrary, PianoMelodyIsClean) {
   engine.setReverb(true);
-  InstrumentLoader loader(engine, resources, [](const std::string&) {});
-  loader.loadInstrument(catalog.entries()[0], AudioEngine::kMainSlot, InstrumentRole::User, false);
-  Synthesizer* piano = engine.synth(AudioEngine::kMainSlot);
+  Synthesizer* piano = load(catalog.entries()[0]);
   const int melody[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 67, 72, 76, 79, 84};
   const int step = 9600;  // 0.2 s per note, each ringing into the next
   std::vector<float> out(2 * step * 22);

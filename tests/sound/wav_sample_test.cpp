@@ -76,17 +76,6 @@ std::vector<uint8_t> riff(const std::vector<std::pair<const char*, std::vector<u
   return b;
 }
 
-std::vector<uint8_t> fmtChunk(int channels, int rate, int bits, uint16_t format = 1) {
-  std::vector<uint8_t> f;
-  put16(f, format);
-  put16(f, static_cast<uint32_t>(channels));
-  put32(f, static_cast<uint32_t>(rate));
-  put32(f, static_cast<uint32_t>(rate * channels * bits / 8));
-  put16(f, static_cast<uint32_t>(channels * bits / 8));
-  put16(f, static_cast<uint32_t>(bits));
-  return f;
-}
-
 // WAVE_FORMAT_EXTENSIBLE with the given sub-format (1 PCM, 3 float).
 std::vector<uint8_t> extensibleFmt(int channels, int rate, int bits, uint16_t subFormat) {
   std::vector<uint8_t> f = fmtChunk(channels, rate, bits, 0xFFFE);
