@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/engine_slot.h"
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
@@ -25,28 +26,6 @@
 #include "sound/interface_sounds.h"
 
 namespace sorvane {
-
-// One engine slot as note output sees it.
-class EngineSlot final : public SynthTarget {
- public:
-  EngineSlot(AudioEngine& engine, int slot) : engine_(engine), slot_(slot) {}
-  void noteOn(int channel, int note, float velocity) override {
-    if (Synthesizer* s = engine_.synth(slot_)) s->noteOn(channel, note, velocity);
-  }
-  void noteOff(int channel, int note, bool allowTailOff) override {
-    if (Synthesizer* s = engine_.synth(slot_)) s->noteOff(channel, note, allowTailOff);
-  }
-  void allNotesOff(int channel, bool allowTailOff) override {
-    if (Synthesizer* s = engine_.synth(slot_)) s->allNotesOff(channel, allowTailOff);
-  }
-  void controller(int channel, int number, int value) override {
-    if (Synthesizer* s = engine_.synth(slot_)) s->controller(channel, number, value);
-  }
-
- private:
-  AudioEngine& engine_;
-  int slot_;
-};
 
 class AppSound {
  public:

@@ -44,7 +44,7 @@ const std::vector<Inspector>& inspectors() {
        [](const std::string& p) { return lowerExtension(p) == "csv" || isXmlExercise(p); },
        inspectExerciseFile},
       {"SFZ instrument (.sfz)", isSfzFile, inspectSfzFile},
-      {"sample (.wav, .ogg)", isAudioFile, inspectAudioFile},
+      {"sample (.wav, .flac, .aif, .aiff, .ogg)", isAudioFile, inspectAudioFile},
       {"persisted parameters (SorvaneSettings.dat, .dat)", isParameterFile, inspectParameterFile},
       {"configuration (scales.txt, chords.txt, settings.txt)", isConfigTextFile, inspectConfigTextFile},
   };

@@ -118,10 +118,12 @@ int inspectParameterFile(const InspectOptions& opt, std::ostream& out, std::ostr
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   PersistedParameters p;
-  const bool valid = p.decode(bytes.data(), bytes.size());
+  std::vector<std::string> reset;
+  const bool valid = p.decode(bytes.data(), bytes.size(), &reset);
   ParameterRecord asStored;
   const bool hasRecord = decodeRecord(bytes.data(), bytes.size(), &asStored);
   std::vector<std::string> messages;
+  for (const std::string& m : reset) messages.push_back(opt.path + ": " + m);
   if (!valid)
     messages.push_back(opt.path + ": not a settings file of version " + kParameterVersion +
                        " (or its locked-button list is broken); the program would use factory defaults");

@@ -118,10 +118,7 @@ void sfzText(const SFZSound& s, std::ostream& out) {
 
 bool isSfzFile(const std::string& path) { return lowerExtension(path) == "sfz"; }
 
-bool isAudioFile(const std::string& path) {
-  std::string e = lowerExtension(path);
-  return e == "wav" || e == "ogg";
-}
+bool isAudioFile(const std::string& path) { return SampleFile::readsExtension(lowerExtension(path)); }
 
 int inspectSfzFile(const InspectOptions& opt, std::ostream& out, std::ostream&) {
   SFZSound sound(opt.path);

@@ -2,6 +2,9 @@
 // A minimal streaming JSON writer for the command-line tools' --json output.
 // Usage: w.beginObject(); w.key("a"); w.value(1); w.endObject();
 // Commas and string escaping are handled here; nesting is the caller's.
+// Output is always valid UTF-8: text from files (MIDI track names in older
+// files are often Latin-1) is decoded byte by byte as Latin-1 wherever it is
+// not valid UTF-8, and field() then adds the raw bytes as KEY + "Hex".
 
 #include <cstdint>
 #include <ostream>
@@ -34,7 +37,14 @@ class JsonWriter {
     value(v);
   }
 
+  // A text field; see the class comment for text that is not UTF-8.
+  void field(const std::string& k, const std::string& v);
+
   static std::string escape(const std::string& s);
+  // `s` as valid UTF-8: invalid sequences decoded byte by byte as Latin-1.
+  // `valid` (may be null) tells whether `s` was valid already.
+  static std::string toUtf8(const std::string& s, bool* valid = nullptr);
+  static std::string hex(const std::string& s);
 
  private:
   void separate();

@@ -79,9 +79,18 @@ void NoteSelector::computeChordTones(int k) {
   int seventh = i == 0 ? 6 : i - 1;
   if (seventh > size - 1) seventh -= 7;
   const float v = noteVelocity_;
-  if (options.third && toneAt(i + 2 <= size - 1 ? i + 2 : i - 5, &thirdNote_)) on(thirdNote_, v, kAddedNote);
-  if (options.fifth && toneAt(i + 4 <= size - 1 ? i + 4 : i - 3, &fifthNote_)) on(fifthNote_, v, kAddedNote);
-  if (options.seventh && toneAt(seventh, &seventhNote_)) on(seventhNote_, v, kAddedNote);
+  if (options.third && toneAt(i + 2 <= size - 1 ? i + 2 : i - 5, &thirdNote_)) {
+    on(thirdNote_, v, kAddedNote);
+    thirdHeld_ = true;
+  }
+  if (options.fifth && toneAt(i + 4 <= size - 1 ? i + 4 : i - 3, &fifthNote_)) {
+    on(fifthNote_, v, kAddedNote);
+    fifthHeld_ = true;
+  }
+  if (options.seventh && toneAt(seventh, &seventhNote_)) {
+    on(seventhNote_, v, kAddedNote);
+    seventhHeld_ = true;
+  }
 }
 
 void NoteSelector::soundKey(int k) {
@@ -103,8 +112,17 @@ void NoteSelector::soundKey(int k) {
   }
 }
 
+void NoteSelector::releaseHeldChordTones() {
+  if (thirdHeld_) off(thirdNote_, kAddedNote);
+  if (fifthHeld_) off(fifthNote_, kAddedNote);
+  if (seventhHeld_) off(seventhNote_, kAddedNote);
+  thirdHeld_ = fifthHeld_ = seventhHeld_ = false;
+}
+
 // Releases the sounding key's notes. Before a semitone key only the single
-// note (and its power fifth) is released, not the added chord tones.
+// note (and its power fifth) is released, not the added chord tones; any
+// other release ends every chord tone still held, also when a semitone key
+// (which adds none) sounds now.
 void NoteSelector::releaseSounding(bool forSemitone) {
   const int t = layout_.params.transpose;
   const int k = soundingKey.load();
@@ -119,14 +137,8 @@ void NoteSelector::releaseSounding(bool forSemitone) {
     }
   }
   off(currentNote_, kPlayerNote);
-  if (!options.chords) return;
-  if (options.powerChords) {
-    off(currentNote_ + 7, kPlayerNote);
-  } else if (!forSemitone && !soundingIsSemitone_ && layout_.chordScale.size() >= 7) {
-    if (options.third) off(thirdNote_, kAddedNote);
-    if (options.fifth) off(fifthNote_, kAddedNote);
-    if (options.seventh) off(seventhNote_, kAddedNote);
-  }
+  if (options.chords && options.powerChords) off(currentNote_ + 7, kPlayerNote);
+  if (!forSemitone) releaseHeldChordTones();
 }
 
 void NoteSelector::fullyRelease() {
@@ -275,6 +287,9 @@ void NoteSelector::centreStep() {
       if (options.third) again(thirdNote_, kPlayerNote, kAddedNote);
       if (options.fifth) again(fifthNote_, kPlayerNote, kAddedNote);
       if (options.seventh) again(seventhNote_, kPlayerNote, kAddedNote);
+      thirdHeld_ = thirdHeld_ || options.third;
+      fifthHeld_ = fifthHeld_ || options.fifth;
+      seventhHeld_ = seventhHeld_ || options.seventh;
     }
     lastEvent.store(0);
   }

@@ -118,6 +118,7 @@ class NoteSelector {
   void computeChordTones(int k);
   void releaseSounding(bool forSemitone);
   void fullyRelease();
+  void releaseHeldChordTones();
   bool semitoneStep(float x, float y);
   void releaseStep();
   void bandStep(const HitResult& hit);
@@ -133,6 +134,10 @@ class NoteSelector {
   // Guarded by mutex_.
   int currentNote_ = 0;
   int thirdNote_ = 0, fifthNote_ = 0, seventhNote_ = 0;
+  // Which of the three chord tones were started and not yet released: a
+  // semitone key leaves them sounding, and the next full release must still
+  // find them even though a semitone is now the sounding key.
+  bool thirdHeld_ = false, fifthHeld_ = false, seventhHeld_ = false;
   float noteVelocity_ = 70;
   bool soundingIsSemitone_ = false;
   int lastSentVibrato_ = 0;

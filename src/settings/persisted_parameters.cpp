@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <type_traits>
 
 #include "settings/byte_io.h"
 
@@ -86,6 +88,59 @@ bool decodeRecord(const uint8_t* data, size_t size, ParameterRecord* r) {
   return ok && in.getI32(&r->gazeResponsiveness);
 }
 
+namespace {
+
+std::string numberText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+template <typename T>
+std::string valueText(T v) {
+  if constexpr (std::is_integral_v<T>) return std::to_string(v);
+  else return numberText(static_cast<double>(v));
+}
+
+template <typename T>
+void checkRange(const char* name, T* field, T lo, T hi, T fallback, std::vector<std::string>* out) {
+  // The negated test also catches a NaN.
+  if (!(*field >= lo && *field <= hi)) {
+    out->push_back(std::string(name) + " " + valueText(*field) + " is outside " + valueText(lo) + " to " +
+                   valueText(hi) + "; set to " + valueText(fallback));
+    *field = fallback;
+  }
+}
+
+}  // namespace
+
+// The ranges are those of the controls that write the fields (steppers, and
+// the Alt keys for the radii and the fixation samples, which reach further).
+std::vector<std::string> checkRecordRanges(ParameterRecord* r) {
+  const ParameterRecord d;
+  std::vector<std::string> m;
+  checkRange<int32_t>("velocity sensitivity", &r->velocitySensitivity, 1, 3, d.velocitySensitivity, &m);
+  checkRange<int32_t>("number of keys", &r->numberOfKeys, 1, 36, d.numberOfKeys, &m);
+  checkRange<int32_t>("dwell time", &r->dwellTime, 1, 20, d.dwellTime, &m);
+  checkRange<int16_t>("transpose", &r->transpose, -127, 127, d.transpose, &m);
+  checkRange<int16_t>("first note", &r->firstNote, 0, 6, d.firstNote, &m);
+  checkRange<float>("inner radius factor", &r->innerRadiusFactor, 0.0f, 2.5f, d.innerRadiusFactor, &m);
+  checkRange<float>("outer radius factor", &r->outerRadiusFactor, 0.0f, 2.52f, d.outerRadiusFactor, &m);
+  if (!(r->innerRadiusFactor < r->outerRadiusFactor)) {
+    m.push_back("inner radius factor " + numberText(r->innerRadiusFactor) + " is not below the outer radius factor " +
+                numberText(r->outerRadiusFactor) + "; both set to " + numberText(d.innerRadiusFactor) + " and " +
+                numberText(d.outerRadiusFactor));
+    r->innerRadiusFactor = d.innerRadiusFactor;
+    r->outerRadiusFactor = d.outerRadiusFactor;
+  }
+  checkRange<float>("semitones radius factor", &r->semitonesRadiusFactor, 0.5f, 2.0f, d.semitonesRadiusFactor, &m);
+  checkRange<int32_t>("notes per step", &r->notesPerStep, 1, 15, d.notesPerStep, &m);
+  checkRange<int32_t>("notation", &r->notation, 0, 2, d.notation, &m);
+  checkRange<int32_t>("button alive time", &r->buttonAliveTime, 5, 40, d.buttonAliveTime, &m);
+  checkRange<int32_t>("gaze responsiveness", &r->gazeResponsiveness, 1, 50, d.gazeResponsiveness, &m);
+  return m;
+}
+
 void PersistedParameters::setFactoryDefaults() {
   record = ParameterRecord();
   lockedButtons.clear();
@@ -104,7 +159,7 @@ bool PersistedParameters::containsName(const std::string& name) const {
   return std::find(lockedButtons.begin(), lockedButtons.end(), name) != lockedButtons.end();
 }
 
-bool PersistedParameters::decode(const uint8_t* data, size_t size) {
+bool PersistedParameters::decode(const uint8_t* data, size_t size, std::vector<std::string>* rangeMessages) {
   ParameterRecord r;
   std::vector<std::string> names;
   bool ok = decodeRecord(data, size, &r) && r.versionText() == kParameterVersion;
@@ -127,6 +182,8 @@ bool PersistedParameters::decode(const uint8_t* data, size_t size) {
     setFactoryDefaults();
     return false;
   }
+  std::vector<std::string> reset = checkRecordRanges(&r);
+  if (rangeMessages) *rangeMessages = std::move(reset);
   record = r;
   lockedButtons = std::move(names);
   return true;
@@ -152,7 +209,9 @@ bool PersistedParameters::importFile(const std::string& path, std::ostream& log)
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (decode(bytes.data(), bytes.size())) {
+  std::vector<std::string> reset;
+  if (decode(bytes.data(), bytes.size(), &reset)) {
+    for (const std::string& m : reset) log << path << ": " << m << "\n";
     log << "settings imported from " << path << "\n";
   } else {
     log << "Settings file seems to belong to an older version. Settings set to factory defaults\n";

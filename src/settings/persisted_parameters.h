@@ -58,6 +58,12 @@ struct ParameterRecord {
   std::string versionText() const;
 };
 
+// Puts every field outside the range its control can set back to the
+// default, keeping the others; returns one message per field reset, naming it
+// ("number of keys 200000 is outside 1 to 36; set to 12"). A file written by
+// another program, or damaged, must not break the start.
+std::vector<std::string> checkRecordRanges(ParameterRecord* r);
+
 // Record <-> bytes. decode needs at least kParameterRecordSize bytes.
 void encodeRecord(const ParameterRecord& r, std::vector<uint8_t>* out);
 bool decodeRecord(const uint8_t* data, size_t size, ParameterRecord* r);
@@ -75,7 +81,7 @@ class PersistedParameters {
   bool containsName(const std::string& name) const;
 
   // Reads the file into the block, printing the messages of the file format
-  // to `log`. Returns false only when the file cannot be opened; a file of
+  // and one line per out-of-range field (reset to its default) to `log`. Returns false only when the file cannot be opened; a file of
   // another version, a short file or one whose name list runs past its end
   // gives factory defaults and returns true.
   bool importFile(const std::string& path, std::ostream& log);
@@ -85,7 +91,8 @@ class PersistedParameters {
 
   // The same on bytes. decode returns false when the bytes are not a file of
   // this version (the block is then at factory defaults).
-  bool decode(const uint8_t* data, size_t size);
+  // Out-of-range fields are reset and described in `rangeMessages` (may be null).
+  bool decode(const uint8_t* data, size_t size, std::vector<std::string>* rangeMessages = nullptr);
   std::vector<uint8_t> encode() const;
 };
 

@@ -35,6 +35,16 @@ ValueReader intField(int TextSettings::*field) {
   };
 }
 
+// An on/off key: any non-zero number turns it on (stored as 1).
+ValueReader flagField(int TextSettings::*field) {
+  return [field](TextScanner& in, TextSettings* s, ConfigMessages*, const std::string&) {
+    int v = 0;
+    if (!in.readInt(&v, true)) return false;
+    s->*field = v != 0 ? 1 : 0;
+    return true;
+  };
+}
+
 ValueReader colorField(Color TextSettings::*field) {
   return [field](TextScanner& in, TextSettings* s, ConfigMessages*, const std::string&) {
     return readColor(in, &(s->*field));
@@ -113,10 +123,10 @@ const std::vector<Key>& keys() {
       {"Greek", false, intField(&TextSettings::greek)},
       {"communicationCommand", true, textField(&TextSettings::communicationCommand)},
       {"innerRelease", false, intField(&TextSettings::innerRelease)},
-      {"oldColor", false, intField(&TextSettings::oldColor)},
+      {"oldColor", false, flagField(&TextSettings::oldColor)},
       {"gazeWarning", false, intField(&TextSettings::gazeWarning)},
       {"mouseResponsiveness", false, readResponsiveness},
-      {"gazeCircleOnStart", false, intField(&TextSettings::gazeCircleOnStart)},
+      {"gazeCircleOnStart", false, flagField(&TextSettings::gazeCircleOnStart)},
       {"filterOutAfterBlink", false, intField(&TextSettings::filterOutAfterBlink)},
       {"color_do", false, noteColor(0)},
       {"color_do#", false, noteColor(1)},
@@ -134,7 +144,7 @@ const std::vector<Key>& keys() {
       {"midicc_distance", false, readControllerList},
       {"midicc_noteName", false, readController},
       {"playWithRobot", false, intField(&TextSettings::playWithRobot)},
-      {"hideNotUsedNotes", false, intField(&TextSettings::hideNotUsedNotes)},
+      {"hideNotUsedNotes", false, flagField(&TextSettings::hideNotUsedNotes)},
       {"supportContact", true, textField(&TextSettings::supportContact)},
       {"oscListenAddress", false, readListenAddress},
   };

@@ -220,6 +220,8 @@ void AudioEngine::mixFrames(float* out, int n, int channels, bool haveAccompanim
     followerShown_.store(follower_.value(), std::memory_order_relaxed);
   }
 
+  for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
+
   if (channels == 1) {
     for (int i = 0; i < n; ++i) out[i] = 0.5f * (left[i] + right[i]);
     return;

@@ -3,7 +3,8 @@
 // receives the accompaniment, renders the user's synthesizer (with the
 // reverb), the accompaniment-track synthesizers, the guide synthesizer and the
 // interface-sound synthesizer, mixes them (or splits them to the two ears),
-// then applies the gain follower and the master gain. Headless: the device
+// then applies the gain follower, the master gain and the safety limiter
+// (transparent below -3 dBFS, never a clipped or non-finite sample). Headless: the device
 // back-end calls audioOut(); `sorvane render` calls renderOffline().
 //
 // Threads:
@@ -24,6 +25,7 @@
 #include "sound/gain_follower.h"
 #include "sound/callback_gate.h"
 #include "sound/reverb.h"
+#include "sound/safety_limiter.h"
 #include "sound/synthesizer.h"
 
 namespace sorvane {
@@ -118,6 +120,7 @@ class AudioEngine final : public AudioRenderer {
   Accompaniment accompaniment_;
   Reverb reverb_;
   GainFollower follower_;
+  SafetyLimiter limiter_{kSampleRate};
   std::array<std::atomic<Synthesizer*>, kSlots> slots_{};
   std::atomic<int> senders_{0};  // note senders between loading a slot and pushing
   std::array<Pair, kSlots> buffers_;  // working buffers, index = slot

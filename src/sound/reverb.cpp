@@ -1,6 +1,7 @@
 #include "sound/reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvane {
 
@@ -32,6 +33,9 @@ void Reverb::process(float* left, float* right, int n) noexcept {
       l += ringL[j] * g;
       r += ringR[j] * g;
     }
+    // An Inf or NaN would circle in the rings for ever: it leaves as silence.
+    if (!std::isfinite(l)) l = 0.0f;
+    if (!std::isfinite(r)) r = 0.0f;
     left[i] = l;
     right[i] = r;
     ringL[writeIndex_] = l;

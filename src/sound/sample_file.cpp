@@ -1,9 +1,12 @@
 #include "sound/sample_file.h"
 
+#include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -23,51 +26,42 @@ std::string extensionOf(const std::string& path) {
   return ext;
 }
 
-// Little-endian readers that leave `v` unchanged past the end of the bytes.
-template <typename T>
-void getLE(const uint8_t* data, size_t size, size_t offset, T& v) {
-  if (offset + sizeof(T) > size) return;
-  uint64_t x = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) x |= static_cast<uint64_t>(data[offset + i]) << (8 * i);
-  v = static_cast<T>(x);
-}
-
-constexpr uint16_t kFormatFloat = 3;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-// Converts interleaved integer or float samples into the buffer's channels.
-void convert(const uint8_t* in, uint32_t frames, int fileChannels, int bits, bool isFloat,
-             SampleBuffer& buf) {
-  const int bytes = bits / 8;
-  const int keep = buf.channels();
-  for (uint32_t f = 0; f < frames; ++f) {
-    const uint8_t* frame = in + static_cast<size_t>(f) * fileChannels * bytes;
-    for (int c = 0; c < keep; ++c) {
-      const uint8_t* s = frame + c * bytes;
-      float v = 0.0f;
-      if (bits == 16) {
-        int16_t x = static_cast<int16_t>(s[0] | (s[1] << 8));
-        v = static_cast<float>(x) * 3.0517578125e-05f;
-      } else if (bits == 24) {
-        int32_t x = static_cast<int32_t>((static_cast<uint32_t>(s[2]) << 24) |
-                                         (static_cast<uint32_t>(s[1]) << 16) |
-                                         (static_cast<uint32_t>(s[0]) << 8));
-        v = static_cast<float>(x / 2147483647.0);
-      } else if (bits == 32 && isFloat) {
-        uint32_t x = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<uint32_t>(s[3]) << 24);
-        std::memcpy(&v, &x, sizeof v);
-        if (!(v == v)) v = 0.0f;  // a NaN in a file must not poison the mix
-      } else if (bits == 32) {
-        int32_t x = static_cast<int32_t>(s[0] | (s[1] << 8) | (s[2] << 16) |
-                                         (static_cast<uint32_t>(s[3]) << 24));
-        v = static_cast<float>(x / 2147483647.0);
-      } else {
-        continue;  // other depths load as silence
-      }
-      buf.channel(c)[f] = v;
-    }
+// libsndfile hands integer samples over left-justified in an int32.
+float convertInt(int32_t x, int bits) {
+  switch (bits) {
+    case 8: return static_cast<float>(x >> 24) * 0.0078125f;
+    case 16: return static_cast<float>(x >> 16) * 3.0517578125e-05f;
+    default: return static_cast<float>(x / 2147483647.0);  // 24 and 32 bits
   }
 }
+
+// Stored bits per sample of an integer or float format; 0 for the others.
+int bitsOf(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    default: return 0;
+  }
+}
+
+bool isIntegerFormat(int format) {
+  int sub = format & SF_FORMAT_SUBMASK;
+  return sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16 ||
+         sub == SF_FORMAT_PCM_24 || sub == SF_FORMAT_PCM_32;
+}
+
+// Ogg files are read into memory first; larger ones are not samples.
+constexpr std::uintmax_t kMaxOggBytes = 1u << 30;
+
+struct SndfileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 struct MemoryStream {
   const uint8_t* data;
@@ -98,7 +92,21 @@ int memSeek(void* src, ogg_int64_t offset, int whence) {
 
 long memTell(void* src) { return static_cast<long>(static_cast<MemoryStream*>(src)->pos); }
 
+sf_count_t sfLength(void* src) { return static_cast<sf_count_t>(static_cast<MemoryStream*>(src)->size); }
+sf_count_t sfSeek(sf_count_t offset, int whence, void* src) {
+  return memSeek(src, offset, whence) == 0 ? static_cast<sf_count_t>(static_cast<MemoryStream*>(src)->pos) : -1;
+}
+sf_count_t sfRead(void* ptr, sf_count_t count, void* src) {
+  return static_cast<sf_count_t>(memRead(ptr, 1, static_cast<size_t>(count), src));
+}
+sf_count_t sfWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t sfTell(void* src) { return static_cast<sf_count_t>(static_cast<MemoryStream*>(src)->pos); }
+
 }  // namespace
+
+bool SampleFile::readsExtension(const std::string& e) {
+  return e == "wav" || e == "flac" || e == "aif" || e == "aiff" || e == "ogg";
+}
 
 bool SampleFile::fail(const std::string& why) {
   error_ = path_ + ": " + why;
@@ -107,78 +115,97 @@ bool SampleFile::fail(const std::string& why) {
   return false;
 }
 
-bool SampleFile::load(const std::string& path) {
+void SampleFile::reset(const std::string& path) {
   buffer_.reset();
   frameCount_ = 0;
   error_.clear();
   path_ = path;
+  channelCount_ = 1;
+  sampleRate_ = 44100;
+  bitsPerSample_ = 0;
+}
+
+bool SampleFile::load(const std::string& path) {
+  reset(path);
   std::string ext = extensionOf(path);
-  if (ext != "wav" && ext != "ogg") return false;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return fail("Could not load sample.");
-  std::streamoff size = in.tellg();
-  if (size < 0) return fail("Could not load sample.");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return loadFromMemory(bytes.data(), bytes.size(), ext, path);
+  if (!readsExtension(ext)) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return fail("Could not load sample.");
+  // A folder, a FIFO or a device would hang or never end; only files are samples.
+  if (!fs::is_regular_file(status)) return fail("not a regular file");
+  if (ext == "ogg") {
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return fail("Could not load sample.");
+    if (size > kMaxOggBytes) return fail("larger than 1 GB");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("Could not load sample.");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return readOgg(bytes.data(), bytes.size());
+  }
+  SF_INFO info{};
+  SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+  if (!file) return failOpen();
+  return readSndfile(file.get(), info.channels, info.frames, info.samplerate, info.format);
+}
+
+bool SampleFile::failOpen() {
+  std::string why = sf_strerror(nullptr);
+  // libsndfile's wording when the header gives no rate or no channels.
+  if (why.find("SF_INFO struct incomplete") != std::string::npos) return fail("the sample rate or the channel count is 0");
+  return fail("not a readable sample: " + why);
 }
 
 bool SampleFile::loadFromMemory(const uint8_t* data, size_t size, const std::string& extension,
                                 const std::string& path) {
-  buffer_.reset();
-  frameCount_ = 0;
-  error_.clear();
-  path_ = path;
-  if (extension == "wav") return readWav(data, size);
+  reset(path);
+  if (!readsExtension(extension)) return false;
   if (extension == "ogg") return readOgg(data, size);
-  return false;
+  MemoryStream stream{data, size, 0};
+  SF_VIRTUAL_IO io{sfLength, sfSeek, sfRead, sfWrite, sfTell};
+  SF_INFO info{};
+  SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &stream));
+  if (!file) return failOpen();
+  return readSndfile(file.get(), info.channels, info.frames, info.samplerate, info.format);
 }
 
-bool SampleFile::readWav(const uint8_t* data, size_t size) {
-  channelCount_ = 1;
-  sampleRate_ = 44100;
-  bitsPerSample_ = 0;
-  getLE(data, size, 4, riffSize_);
-  getLE(data, size, 16, formatChunkSize_);
-  getLE(data, size, 20, audioFormat_);
-  getLE(data, size, 22, channelCount_);
-  getLE(data, size, 24, sampleRate_);
-  getLE(data, size, 28, byteRate_);
-  getLE(data, size, 32, blockAlign_);
-  getLE(data, size, 34, bitsPerSample_);
-  uint16_t format = audioFormat_;
-  if (format == kFormatExtensible && formatChunkSize_ >= 40) getLE(data, size, 44, format);
-
-  // Byte-wise search for the data tag, as files with extra chunks need.
-  size_t tag = 36;
-  bool found = false;
-  for (; size > 36 && tag + 4 <= size; ++tag) {
-    if (std::memcmp(data + tag, "data", 4) == 0) {
-      found = true;
-      break;
-    }
-  }
-  if (!found || tag + 8 > size) return fail("no \"data\" chunk");
-  if (channelCount_ <= 0) return fail("the channel count is 0");
-  if (bitsPerSample_ <= 0) return fail("the bits per sample are 0");
-  if (bitsPerSample_ < 8) return fail("unsupported bits per sample: " + std::to_string(bitsPerSample_));
-  uint32_t declared = 0;
-  getLE(data, size, tag + 4, declared);
-  dataOffset_ = static_cast<int32_t>(tag + 8);
-  // A size past the end of the file reads only the bytes present.
-  size_t present = std::min<size_t>(declared, size - (tag + 8));
-  dataSize_ = static_cast<int32_t>(present);
-  size_t frameBytes = static_cast<size_t>(bitsPerSample_ / 8) * static_cast<size_t>(channelCount_);
-  size_t frames = present / frameBytes;
-  if (frames > SampleBuffer::kMaxFrames) return fail("longer than 3,600 seconds at 44,100 Hz");
-  buffer_ = std::make_unique<SampleBuffer>(channelCount_, static_cast<uint32_t>(frames));
+bool SampleFile::readSndfile(SNDFILE* file, int channels, int64_t frames, int rate, int format) {
+  if (channels <= 0) return fail("the channel count is 0");
+  if (rate <= 0) return fail("the sample rate is 0");
+  if (frames < 0) frames = 0;
+  if (frames > static_cast<int64_t>(SampleBuffer::kMaxFrames)) return fail("longer than 3,600 seconds at 44,100 Hz");
+  channelCount_ = channels;
+  sampleRate_ = rate;
+  bitsPerSample_ = bitsOf(format);
+  buffer_ = std::make_unique<SampleBuffer>(channels, static_cast<uint32_t>(frames));
   if (!buffer_->allocated()) return fail("out of memory");
-  frameCount_ = static_cast<int32_t>(frames);
-  bool isFloat = format == kFormatFloat;
-  convert(data + tag + 8, static_cast<uint32_t>(frames), channelCount_, bitsPerSample_, isFloat,
-          *buffer_);
+
+  // Read in pieces of about 64k values, whatever the channel count.
+  const sf_count_t piece = std::max<sf_count_t>(1, 65536 / channels);
+  const bool integer = isIntegerFormat(format);
+  const int bits = bitsPerSample_;
+  std::vector<int32_t> ints(integer ? static_cast<size_t>(piece) * channels : 0);
+  std::vector<float> floats(integer ? 0 : static_cast<size_t>(piece) * channels);
+  const int keep = buffer_->channels();
+  sf_count_t done = 0;
+  while (done < frames) {
+    sf_count_t want = std::min<sf_count_t>(piece, frames - done);
+    sf_count_t got = integer ? sf_readf_int(file, ints.data(), want) : sf_readf_float(file, floats.data(), want);
+    if (got <= 0) break;  // a short file keeps the frames read so far
+    for (int c = 0; c < keep; ++c) {
+      float* out = buffer_->channel(c) + done;
+      for (sf_count_t f = 0; f < got; ++f) {
+        size_t at = static_cast<size_t>(f) * channels + c;
+        float v = integer ? convertInt(ints[at], bits) : floats[at];
+        out[f] = std::isfinite(v) ? v : 0.0f;  // a NaN or Inf in a file must not poison the mix
+      }
+    }
+    done += got;
+  }
+  frameCount_ = static_cast<int32_t>(done);
   return true;
 }
 
@@ -219,7 +246,7 @@ bool SampleFile::readOgg(const uint8_t* data, size_t size) {
   size_t frames = pcm.size() / static_cast<size_t>(channels);
   if (frames < 1) return fail(broken ? "broken Ogg Vorbis data" : "no samples");
   if (frames > SampleBuffer::kMaxFrames) return fail("longer than 3,600 seconds at 44,100 Hz");
-  channelCount_ = static_cast<int16_t>(std::min(channels, 32767));
+  channelCount_ = channels;
   sampleRate_ = static_cast<int32_t>(rate);  // the file's own rate, so it plays in tune
   bitsPerSample_ = 16;
   buffer_ = std::make_unique<SampleBuffer>(channels, static_cast<uint32_t>(frames));

@@ -1,21 +1,26 @@
 #pragma once
-// SampleFile: reads one WAV or Ogg Vorbis file whole into a SampleBuffer of
-// float samples. Chosen by the extension (case-insensitive "wav" / "ogg").
-// Runs on the thread that loads an instrument, never in the audio callback.
+// SampleFile: reads one sample file whole into a SampleBuffer of float
+// samples. Chosen by the extension (case-insensitive): "wav", "flac", "aif"
+// and "aiff" through libsndfile, "ogg" through libvorbisfile. Runs on the
+// thread that loads an instrument, never in the audio callback.
 //
-// WAV: our own reader of the canonical header (fields at fixed offsets) with
-// a byte-wise search for the "data" tag from offset 36. 16-, 24- and 32-bit
-// integer samples are converted; 32-bit float (format 3) is read as float;
-// other depths load as silence of the right length. A data size past the end
-// of the file reads only the bytes present. No "data" tag, zero bits per
-// sample or zero channels fail the load with a message naming the file.
-// Ogg Vorbis: decoded with libvorbisfile; the file's own sample rate is kept.
+// libsndfile walks the container itself (RIFF chunks in any order, odd sizes
+// with their pad byte, WAVE_FORMAT_EXTENSIBLE, FLAC frames, AIFF chunks), so
+// this file only converts the values. Integer samples convert exactly as the
+// canonical reader did: 16 bits x 2^-15, 24 and 32 bits (the value in the top
+// bits of an int32) / 2147483647.0 in double precision; 8 bits (unsigned,
+// centred at 128) x 2^-7. Float samples are kept, NaN and +-Inf read as 0.
+// A sample rate or channel count of 0 fails the load with a message naming
+// the file; so does a path that is not a regular file (a folder, a FIFO, a
+// device). The file's loop points are not read.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "sound/sample_buffer.h"
+
+struct sf_private_tag;
 
 namespace sorvane {
 
@@ -27,10 +32,13 @@ class SampleFile {
   // On failure error() names the file and the reason ("" for an unknown
   // extension, which is refused silently).
   bool load(const std::string& path);
-  // Same, from bytes in memory; `extension` is "wav" or "ogg" (lower case).
-  // `path` is only used in messages.
+  // Same, from bytes in memory; `extension` is the lower-case extension as
+  // load() would take it. `path` is only used in messages.
   bool loadFromMemory(const uint8_t* data, size_t size, const std::string& extension,
                       const std::string& path);
+
+  // Extensions this reader accepts (lower case, without the dot).
+  static bool readsExtension(const std::string& extension);
 
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
@@ -38,28 +46,23 @@ class SampleFile {
   int frameCount() const { return frameCount_; }
   int sampleRate() const { return sampleRate_; }
   int channelCount() const { return channelCount_; }
+  // Bits of one stored sample; 0 for compressed formats without a fixed depth.
   int bitsPerSample() const { return bitsPerSample_; }
-  uint16_t audioFormat() const { return audioFormat_; }
   uint32_t loopStart() const { return loopStart_; }
   uint32_t loopEnd() const { return loopEnd_; }
 
  private:
-  bool readWav(const uint8_t* data, size_t size);
+  bool readSndfile(sf_private_tag* file, int channels, int64_t frames, int rate, int format);
   bool readOgg(const uint8_t* data, size_t size);
   bool fail(const std::string& why);
+  bool failOpen();  // libsndfile refused the file
+  void reset(const std::string& path);
 
   std::string path_;
   std::string error_;
-  uint32_t riffSize_ = 0;
-  uint32_t formatChunkSize_ = 0;
-  uint16_t audioFormat_ = 0;
-  int16_t channelCount_ = 1;
+  int32_t channelCount_ = 1;
   int32_t sampleRate_ = 44100;
-  uint32_t byteRate_ = 0;
-  uint16_t blockAlign_ = 0;
-  int16_t bitsPerSample_ = 0;
-  int32_t dataSize_ = 0;
-  int32_t dataOffset_ = 0;
+  int32_t bitsPerSample_ = 0;
   uint32_t loopStart_ = 0;  // no chunk of the file sets the loop points
   uint32_t loopEnd_ = 0;
   std::unique_ptr<SampleBuffer> buffer_;

@@ -116,6 +116,8 @@ bool SFZFileParser::handleLineEnd() {
 void SFZFileParser::parse(const char* text, size_t length) {
   p_ = text;
   end_ = text + length;
+  // Editors on Windows start UTF-8 files with a byte-order mark.
+  if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
   for (;;) {
     skipBlanks();
     if (p_ >= end_) break;
@@ -202,8 +204,9 @@ std::string SFZFileParser::readValue() {
   return std::string(start, p_);
 }
 
-// A path may hold spaces; it ends at a tab or line end, or before the word
-// that turns out to be the next opcode's name (followed by "=").
+// A path may hold spaces; it ends at a tab or line end, before a header
+// after a space, or before the word that turns out to be the next opcode's
+// name (followed by "=").
 std::string SFZFileParser::readPath() {
   const char* start = p_;
   const char* possibleEnd = nullptr;
@@ -213,6 +216,11 @@ std::string SFZFileParser::readPath() {
     if (c == ' ') {
       possibleEnd = p_;
       while (p_ < end_ && *p_ == ' ') ++p_;
+      // A header after a space ("a.wav <region>") starts the next element.
+      if (p_ < end_ && *p_ == '<') {
+        p_ = possibleEnd;
+        return std::string(start, possibleEnd);
+      }
       continue;
     }
     if (c == '=') {

@@ -1,8 +1,9 @@
 #include "sound/sfz_sound.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "sound/sfz_parser.h"
 
@@ -39,17 +40,55 @@ bool SoundRegion::matches(int note, int velocity, TriggerKind t) const {
          (trigger == TriggerKind::attack && (t == TriggerKind::first || t == TriggerKind::legato));
 }
 
-SFZSound::SFZSound(const std::string& path) : path_(forwardSlashes(path)) {}
+SFZSound::SFZSound(const std::string& path) : path_(forwardSlashes(path)) {
+  size_t slash = path_.find_last_of('/');
+  const bool drive = path_.size() >= 2 && path_[1] == ':' && std::isalpha(static_cast<unsigned char>(path_[0]));
+  if ((!path_.empty() && path_[0] == '/') || drive) {
+    folder_ = slash == 0 ? "/" : path_.substr(0, slash);
+    return;
+  }
+  // A bare or relative name ("piano.sfz", "../lib/piano.sfz"): lexical joins
+  // could not climb above its first folder, so start from the file's real
+  // folder. Absolute and Windows drive paths stay as written.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(fs::path(path_), ec), ec);
+  if (!ec && real.has_parent_path()) {
+    folder_ = real.parent_path().generic_string();
+  } else {
+    folder_ = slash == std::string::npos ? "." : path_.substr(0, slash);
+  }
+}
 
 SFZSound::~SFZSound() = default;
 
 void SFZSound::loadRegions() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    addError("Couldn't read \"" + path_ + "\"");
+  namespace fs = std::filesystem;
+  const std::string cannot = "Couldn't read \"" + path_ + "\"";
+  std::error_code ec;
+  fs::file_status status = fs::status(path_, ec);
+  if (ec || !fs::exists(status)) {
+    addError(cannot);
     return;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A folder, a FIFO or a device would fail late, hang or never end.
+  if (!fs::is_regular_file(status)) {
+    addError(cannot + ": not a regular file");
+    return;
+  }
+  uintmax_t size = fs::file_size(path_, ec);
+  if (ec || size > kMaxFileBytes) {
+    addError(cannot + (ec ? std::string() : ": larger than 64 MB"));
+    return;
+  }
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    addError(cannot);
+    return;
+  }
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   loadRegionsFromText(text.data(), text.size());
 }
 
@@ -60,9 +99,7 @@ void SFZSound::loadRegionsFromText(const char* text, size_t length) {
 
 InstrumentSample* SFZSound::addSample(const std::string& path, const std::string& defaultPath) {
   std::string rel = forwardSlashes(path);
-  size_t slash = path_.find_last_of('/');
-  // A file named without any folder lives in the working folder.
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  const std::string& folder = folder_;
   std::string full = defaultPath.empty()
                          ? joinSamplePath(folder, rel)
                          : joinSamplePath(joinSamplePath(folder, forwardSlashes(defaultPath)), rel);

@@ -6,6 +6,7 @@
 // sample buffers). Messages carry "(line N)." suffixes where a line applies.
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +24,10 @@ class SFZSound : public SynthesizerSound {
   explicit SFZSound(const std::string& path);
   ~SFZSound() override;
 
-  // Reads and parses the file. "Couldn't read \"PATH\"" when it cannot be read.
+  // Reads and parses the file. "Couldn't read \"PATH\"" when it cannot be
+  // read, with the reason when it is no regular file or larger than kMaxFileBytes.
   void loadRegions();
+  static constexpr uintmax_t kMaxFileBytes = 64u << 20;
   // Parses SFZ text as if it were the file at path() (tests, fuzzing).
   void loadRegionsFromText(const char* text, size_t length);
   // Loads every sample in path order; progress (may be null) goes 0 -> 1
@@ -57,6 +60,7 @@ class SFZSound : public SynthesizerSound {
 
  private:
   std::string path_;
+  std::string folder_;  // sample paths are relative to it
   std::vector<SoundRegion> regions_;
   std::map<std::string, std::unique_ptr<InstrumentSample>> samples_;
   std::vector<std::string> errors_;

@@ -29,9 +29,13 @@ void SFZVoice::startNote(int note, float v, SynthesizerSound* soundIn, int wheel
   curPitchWheel_ = wheel;
   calcPitchRatio();
 
+  // Velocity 0 (velocity 1 truncated) is -inf dB; times an amp_veltrack of 0
+  // that would be NaN, so a region that ignores velocity skips the term.
   double veltrackDb = -20.0 * std::log10(16129.0 / (static_cast<double>(velocity_) * velocity_));
-  double db = (region_->volume - 1.0) + (region_->ampVeltrack / 100.0) * veltrackDb;
-  float gain = static_cast<float>(std::min(std::pow(10.0, db / 20.0), 1.0));
+  double db = region_->volume - 1.0;
+  if (region_->ampVeltrack != 0.0f) db += (region_->ampVeltrack / 100.0) * veltrackDb;
+  double linear = std::pow(10.0, db / 20.0);
+  float gain = std::isnan(linear) ? 0.0f : static_cast<float>(std::min(linear, 1.0));
   float p = (region_->pan + 100.0f) / 200.0f;
   if (p < 0.0f || p > 1.0f) p = 0.5f;
   targetGainLeft = currentGainLeft = gain * std::sqrt(1.0f - p);

@@ -193,6 +193,32 @@ TEST_F(NoteSelectionTest, SemitoneKeyReplacesTheNote) {
   EXPECT_THAT(player.take(), ElementsAre("off 61 1", "on 64 70 1"));
 }
 
+// The chord tones keep sounding under a semitone key; every later release,
+// to a key or outside the ring, still ends them.
+TEST_F(NoteSelectionTest, ChordTonesEndAfterASemitoneKey) {
+  layout.params.semitonesOn = true;
+  reset();
+  selector.options.chords = true;
+  selector.options.third = selector.options.fifth = true;
+  selector.options.seventh = false;
+  const Point s = layout.keyPoint(-1);
+  lookAtKey(1);
+  selector.selectNotes(s.x, s.y);
+  EXPECT_THAT(player.take(), ElementsAre("on 60 70 1", "on 64 70 2", "on 67 70 2", "off 60 1", "on 61 70 1"));
+  lookOutside();
+  EXPECT_THAT(player.take(), ElementsAre("off 61 1", "off 64 2", "off 67 2"));
+
+  lookAtKey(1);
+  selector.selectNotes(s.x, s.y);
+  player.take();
+  lookAtKey(3);
+  EXPECT_THAT(player.take(), ElementsAre("off 61 1", "off 64 2", "off 67 2", "on 64 70 1", "on 67 70 2", "on 71 70 2"));
+  // Switching chords off while they sound does not strand them.
+  selector.options.chords = false;
+  lookOutside();
+  EXPECT_THAT(player.take(), ElementsAre("off 64 1", "off 67 2", "off 71 2"));
+}
+
 TEST_F(NoteSelectionTest, SilenceErrorsLetsOnlyExpectedNotesSound) {
   layout.freePlay = false;
   selector.context.freePlay = false;

@@ -197,6 +197,23 @@ TEST(TextSettingsTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(s.supportContact, " help@example.org");
 }
 
+TEST(TextSettingsTest, OnOffKeysTakeAnyNonZeroValueAsOn) {
+  const struct {
+    const char* text;
+    int expected;
+  } cases[] = {{"2", 1}, {"-1", 1}, {"1", 1}, {"0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextSettings s;
+    ConfigMessages m;
+    const std::string v = c.text;
+    parseTextSettings("gazeCircleOnStart " + v + "\noldColor " + v + "\nhideNotUsedNotes " + v + "\n", "t.txt", &s, &m);
+    EXPECT_EQ(s.gazeCircleOnStart, c.expected);
+    EXPECT_EQ(s.oldColor, c.expected);
+    EXPECT_EQ(s.hideNotUsedNotes, c.expected);
+  }
+}
+
 TEST(TextSettingsTest, BadValuesKeepDefaultsAndReadingGoesOn) {
   TextSettings s;
   ConfigMessages m;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -93,6 +95,65 @@ TEST(PersistedParametersTest, FileRoundTripIsByteExactIncludingPadding) {
   EXPECT_NE(log.str().find(out + " saved.\n"), std::string::npos);
   std::remove(in.c_str());
   std::remove(out.c_str());
+}
+
+// A field no control could have written goes back to its default with a line
+// naming it; every other field and the locked names are kept.
+TEST(PersistedParametersTest, OutOfRangeFieldsGoBackToTheirDefaults) {
+  auto i32 = [](std::vector<uint8_t>& b, size_t off, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[off + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  auto f32 = [&](std::vector<uint8_t>& b, size_t off, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    i32(b, off, u);
+  };
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    const char* message;
+  } cases[] = {
+      {"keys", [&](auto& b) { i32(b, 4, 2000000000); }, "number of keys 2000000000 is outside 1 to 36; set to 12"},
+      {"keys 0", [&](auto& b) { i32(b, 4, 0); }, "number of keys 0 is outside 1 to 36; set to 12"},
+      {"dwell", [&](auto& b) { i32(b, 8, 0xFFFFFFFF); }, "dwell time -1 is outside 1 to 20; set to 10"},
+      {"alive", [&](auto& b) { i32(b, 64, 0); }, "button alive time 0 is outside 5 to 40; set to 15"},
+      {"sensitivity", [&](auto& b) { i32(b, 0, 4); }, "velocity sensitivity 4 is outside 1 to 3; set to 2"},
+      {"first note", [&](auto& b) { b[22] = 7; }, "first note 7 is outside 0 to 6; set to 0"},
+      {"notes per step", [&](auto& b) { i32(b, 44, 16); }, "notes per step 16 is outside 1 to 15; set to 2"},
+      {"notation", [&](auto& b) { i32(b, 52, 3); }, "notation 3 is outside 0 to 2; set to 1"},
+      {"fixation", [&](auto& b) { i32(b, 72, 0); }, "gaze responsiveness 0 is outside 1 to 50; set to 2"},
+      {"semitone radius", [&](auto& b) { f32(b, 36, nan); }, "semitones radius factor nan is outside 0.5 to 2; set to 1"},
+      {"inner NaN", [&](auto& b) { f32(b, 28, nan); }, "inner radius factor nan is outside 0 to 2.5; set to 0.6"},
+      {"outer Inf", [&](auto& b) { f32(b, 32, INFINITY); }, "outer radius factor inf is outside 0 to 2.52; set to 1.1"},
+      {"inner over outer", [&](auto& b) { f32(b, 28, 1.5f); },
+       "inner radius factor 1.5 is not below the outer radius factor 1.1; both set to 0.6 and 1.1"},
+  };
+  const std::string path = tempPath("ranges.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = factoryRecordBytes();
+    bytes[41] = 1;  // click with mouse, in range: kept
+    c.edit(bytes);
+    ByteWriter tail;
+    tail.putI64(1);
+    tail.putI64(4);
+    tail.putBytes("Quit", 4);
+    bytes.insert(bytes.end(), tail.bytes().begin(), tail.bytes().end());
+    writeFile(path, bytes);
+    PersistedParameters p;
+    std::ostringstream log;
+    loadParametersAtStart(p, path, log);
+    EXPECT_EQ(log.str(), path + ": " + c.message + "\nsettings imported from " + path + "\n");
+    ParameterRecord defaults;
+    defaults.clickWithMouse = true;
+    std::vector<uint8_t> expected, got;
+    encodeRecord(defaults, &expected);
+    encodeRecord(p.record, &got);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(p.lockedButtons, std::vector<std::string>{"Quit"});
+  }
+  std::remove(path.c_str());
 }
 
 TEST(PersistedParametersTest, OtherVersionsAndBrokenListsGiveFactoryDefaults) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,20 +60,30 @@ TEST(EngineLibrary, GeneratedStandInsLoadWithoutErrors) {
   fs::remove_all(out);
 }
 
-// Loud chords on every catalog instrument at its own volume, default master.
-TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
-  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
-  if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
-  InstrumentCatalog catalog;
-  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
-  ManualClock clock;
-  AudioEngine engine(clock);
-  engine.setInstrumentsLoaded(true);
-  engine.setSynthsUsable(true);
-  InstrumentLoader loader(engine, resources, [](const std::string&) {});
-  for (const InstrumentEntry& e : catalog.entries()) {
+// The shipped library loaded into a ready engine, one instrument at a time.
+class ShippedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(resources + "sounds.xml")) GTEST_SKIP() << "instrument library not built";
+    ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
+    engine.setInstrumentsLoaded(true);
+    engine.setSynthsUsable(true);
+  }
+  Synthesizer* load(const InstrumentEntry& e) {
     loader.loadInstrument(e, AudioEngine::kMainSlot, InstrumentRole::User, false);
-    Synthesizer* synth = engine.synth(AudioEngine::kMainSlot);
+    return engine.synth(AudioEngine::kMainSlot);
+  }
+  const std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
+  InstrumentCatalog catalog;
+  ManualClock clock;
+  AudioEngine engine{clock};
+  InstrumentLoader loader{engine, resources, [](const std::string&) {}};
+};
+
+// Loud chords on every catalog instrument at its own volume, default master.
+TEST_F(ShippedLibrary, HardPlayedChordsStayBelowFullScale) {
+  for (const InstrumentEntry& e : catalog.entries()) {
+    Synthesizer* synth = load(e);
     int root = e.octave * 12 + 12;
     std::vector<float> block(2 * 48000);
     float peak = 0;
@@ -101,6 +113,60 @@ TEST(EngineLibrary, HardPlayedChordsStayBelowFullScale) {
   }
 }
 
+// The whole library: catalog volumes near 1 (MIDI OUT velocities then span
+// their range), every key of each instrument's catalog range sounds at five
+// velocities, and a ten-note chord at full velocity through the mixer never
+// reaches full scale (the safety limiter takes what the mix gives).
+TEST_F(ShippedLibrary, EveryKeySoundsAndNoChordClips) {
+  std::vector<float> left(4096), right(4096);
+  for (const InstrumentEntry& e : catalog.entries()) {
+    SCOPED_TRACE(e.name);
+    EXPECT_NEAR(e.volume, 1.0f, 0.2f);
+    Synthesizer* synth = load(e);
+    // Keys straight on the synthesizer, so that nothing but the key decides.
+    engine.setSynthsUsable(false);
+    std::vector<std::string> silent;
+    for (int key = e.lowerNote; key <= e.higherNote; ++key) {
+      for (int velocity : {16, 48, 80, 112, 127}) {
+        synth->noteOn(1, key, velocity / 127.0f);
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        SampleBuffer block(left.data(), right.data(), 4096);
+        synth->renderNextBlock(block, 0, 4096);
+        float peak = 0;
+        for (int i = 0; i < 4096; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        if (!(peak > 1e-5f)) silent.push_back(std::to_string(key) + "@" + std::to_string(velocity));
+        synth->allNotesOff(1, false);
+        synth->processEvents();
+      }
+    }
+    EXPECT_TRUE(silent.empty()) << silent.size() << " silent, first " << silent.front();
+    engine.setSynthsUsable(true);
+
+    // Ten notes at full velocity, low, middle and high in the range, at the
+    // default User stepper of the catalog volume and the default master.
+    engine.setUserStepper(static_cast<int>(std::lround(e.volume * 10)));
+    std::vector<float> out(2 * 6000);
+    float mixPeak = 0, outPeak = 0;
+    const int span = e.higherNote - e.lowerNote;
+    for (int base : {e.lowerNote, e.lowerNote + span / 3, std::max(e.lowerNote, e.higherNote - 24)}) {
+      for (int n = 0; n < 10; ++n) synth->noteOn(1, std::min(base + n * 2, e.higherNote), 1.0f);
+      for (int b = 0; b < 4; ++b) {
+        engine.audioOut(out.data(), 6000, 2);
+        mixPeak = std::max(mixPeak, engine.lastBlockPeak());
+        for (int i = 0; i < 12000; ++i) {
+          ASSERT_TRUE(std::isfinite(out[i]));
+          outPeak = std::max(outPeak, std::fabs(out[i]));
+        }
+      }
+      synth->allNotesOff(1, false);
+      engine.audioOut(out.data(), 512, 2);
+    }
+    std::printf("%-12s 10-note chords: mix peak %.3f, output peak %.3f\n", e.name.c_str(), mixPeak, outPeak);
+    EXPECT_LT(outPeak, 1.0f);
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
 
@@ -110,19 +176,9 @@ namespace {
 // A melody on the default piano at the catalog's volume: no NaN, no sample
 // at full scale, and no step at a note start larger than the attack itself
 // could make (a click shows as a jump of many times the usual slope).
-TEST(EngineLibrary, PianoMelodyIsClean) {
-  std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
-  if (!fs::exists(resources + "Instruments/piano.sfz")) GTEST_SKIP() << "instrument library not built";
-  InstrumentCatalog catalog;
-  ASSERT_TRUE(catalog.load(resources, [](const std::string&) {}));
-  ManualClock clock;
-  AudioEngine engine(clock);
-  engine.setInstrumentsLoaded(true);
-  engine.setSynthsUsable(true);
+TEST_F(ShippedLibrary, PianoMelodyIsClean) {
   engine.setReverb(true);
-  InstrumentLoader loader(engine, resources, [](const std::string&) {});
-  loader.loadInstrument(catalog.entries()[0], AudioEngine::kMainSlot, InstrumentRole::User, false);
-  Synthesizer* piano = engine.synth(AudioEngine::kMainSlot);
+  Synthesizer* piano = load(catalog.entries()[0]);
   const int melody[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 67, 72, 76, 79, 84};
   const int step = 9600;  // 0.2 s per note, each ringing into the next
   std::vector<float> out(2 * step * 22);

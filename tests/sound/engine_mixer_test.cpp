@@ -178,6 +178,48 @@ TEST_F(EngineMixerTest, ReverbEchoesTheUserInstrumentAtTheFirstTap) {
   for (float v : after) ASSERT_EQ(v, 0.0f);
 }
 
+// The safety limiter at the end of the mix: exact below -3 dBFS, never a
+// sample at or above full scale, however loud the sources.
+TEST_F(EngineMixerTest, LimiterLeavesQuietMixAloneAndNeverClips) {
+  const struct {
+    float level;  // constant source level before the 6.31 of user and master gain
+    bool untouched;
+  } cases[] = {{0.01f, true}, {0.11f, true}, {0.2f, false}, {3.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    AudioEngine e(clock);
+    e.setInstrumentsLoaded(true);
+    e.setSynthsUsable(true);
+    e.setSynth(AudioEngine::kMainSlot, constSynth(c.level, -c.level));
+    Block b = render(e, 2000);
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_LE(std::fabs(b.left(i)), SafetyLimiter::kCeiling) << i;
+      ASSERT_LE(std::fabs(b.right(i)), SafetyLimiter::kCeiling) << i;
+    }
+    if (c.untouched) {
+      EXPECT_EQ(b.left(1999), c.level * kGain10 * kGain10 * e.followerGain());
+    } else {
+      EXPECT_GT(b.left(1999), SafetyLimiter::kThreshold * 0.99f);
+    }
+  }
+}
+
+// An Inf from any source, with the reverb's feedback on, leaves silence for
+// that frame and nothing non-finite afterwards.
+TEST_F(EngineMixerTest, NonFiniteSourcesNeverReachTheOutputOrTheReverb) {
+  engine.setReverb(true);
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(INFINITY, NAN));
+  engine.setSynth(AudioEngine::kInterfaceSlot, constSynth(-INFINITY, 0.0f));
+  Block loud = render(engine, 64);
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.01f));
+  engine.setSynth(AudioEngine::kInterfaceSlot, nullptr);
+  std::vector<float> rest(2 * 40000, 0.0f);
+  engine.audioOut(rest.data(), 40000, 2);
+  for (float v : loud.data) ASSERT_EQ(v, 0.0f);
+  for (float v : rest) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_GT(rest.back(), 0.0f);
+}
+
 TEST_F(EngineMixerTest, BlocksLargerThanTheWorkingBuffersRenderInPieces) {
   engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, 0.02f));
   Block b = render(engine, 2500);

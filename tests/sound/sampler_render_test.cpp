@@ -40,7 +40,7 @@ TEST(SamplerRender, RendersNotesInTuneIntoAWav) {
 TEST(SamplerRender, UserGainComesFromTheInstrumentsCatalogVolume) {
   std::string res = scratchDir("render-catalog");
   std::filesystem::create_directories(res + "/Instruments");
-  writeFile(res + "/Instruments/sine.wav", sineWav(440.0, 48000, 1.0, 0.5f));
+  writeFile(res + "/Instruments/sine.wav", sineWav(440.0, 48000, 1.0, 0.05f));  // below the limiter
   writeText(res + "/Instruments/sine.sfz", "<region> sample=sine.wav pitch_keycenter=69\n");
   auto peakWith = [&](const std::string& catalogVolume) {
     if (catalogVolume.empty()) {

@@ -136,6 +136,21 @@ TEST(SamplerSynth, GainAndPan) {
   EXPECT_EQ(rig.voiceFor(62)->targetGainRight, 0.0f);
 }
 
+// Velocity 1 truncates to velocity number 0 (-inf dB): a region that ignores
+// velocity plays at its volume, one that tracks it is silent; never NaN.
+TEST(SamplerSynth, LowestVelocityGivesAFiniteGain) {
+  Rig rig("<region> key=60 amp_veltrack=0 sample=a.wav\n<region> key=61 sample=a.wav\n",
+          {{"a.wav", constantWav(0.5f, 4800)}});
+  rig.synth->noteOn(1, 60, 1.0f / 127.0f);
+  rig.synth->noteOn(1, 61, 0.0f);
+  rig.render(480);
+  const float g = static_cast<float>(std::pow(10.0, -1.0 / 20.0));
+  EXPECT_FLOAT_EQ(rig.voiceFor(60)->targetGainLeft, g * std::sqrt(0.5f));
+  EXPECT_EQ(rig.voiceFor(61)->targetGainLeft, 0.0f);
+  for (float v : rig.left) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_GT(rig.left[100], 0.0f);
+}
+
 TEST(SamplerSynth, SameNoteAgainFastReleasesTheOldVoiceUnlessOneShot) {
   Rig rig("<region> key=60 sample=a.wav\n<region> key=61 loop_mode=one_shot sample=a.wav\n",
           {{"a.wav", constantWav(0.5f, 48000)}});

@@ -21,6 +21,18 @@ inline void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 inline void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 
+// The 16 bytes of a plain "fmt " chunk.
+inline std::vector<uint8_t> fmtChunk(int channels, int rate, int bits, uint16_t format = 1) {
+  std::vector<uint8_t> f;
+  put16(f, format);
+  put16(f, static_cast<uint32_t>(channels));
+  put32(f, static_cast<uint32_t>(rate));
+  put32(f, static_cast<uint32_t>(rate * channels * bits / 8));
+  put16(f, static_cast<uint32_t>(channels * bits / 8));
+  put16(f, static_cast<uint32_t>(bits));
+  return f;
+}
+
 // A canonical header ("RIFF", "fmt " of 16 bytes) followed by `extra`
 // chunk bytes and then the data chunk holding `data` with `declaredSize`
 // (or data.size() when negative).
@@ -33,12 +45,8 @@ inline std::vector<uint8_t> wavBytes(int channels, int rate, int bits, const std
   putTag(b, "WAVE");
   putTag(b, "fmt ");
   put32(b, 16);
-  put16(b, format);
-  put16(b, static_cast<uint32_t>(channels));
-  put32(b, static_cast<uint32_t>(rate));
-  put32(b, static_cast<uint32_t>(rate * channels * bits / 8));
-  put16(b, static_cast<uint32_t>(channels * bits / 8));
-  put16(b, static_cast<uint32_t>(bits));
+  const std::vector<uint8_t> fmt = fmtChunk(channels, rate, bits, format);
+  b.insert(b.end(), fmt.begin(), fmt.end());
   b.insert(b.end(), extra.begin(), extra.end());
   putTag(b, "data");
   put32(b, static_cast<uint32_t>(declaredSize < 0 ? static_cast<int64_t>(data.size()) : declaredSize));

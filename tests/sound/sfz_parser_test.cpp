@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,50 @@ TEST(SfzParser, JoinSamplePath) {
       {"/a/b", "..", "/a/"},                 {"/a/b", ".hidden", "/a/b/.hidden"},
   };
   for (auto& [base, rel, want] : cases) EXPECT_EQ(joinSamplePath(base, rel), want) << base << " + " << rel;
+}
+
+// Files as authors write them: a byte-order mark, several headers on a line.
+TEST(SfzParser, ByteOrderMarkAndHeadersAfterAPath) {
+  auto s = parse("\xEF\xBB\xBF<region> sample=a b.wav <region> sample=c.wav\tkey=62 <region> sample=d.wav\n");
+  EXPECT_TRUE(s->errors().empty()) << s->errors().front();
+  ASSERT_EQ(s->regions().size(), 3u);
+  EXPECT_EQ(samplePath(s->regions()[0]), "/a/b/a b.wav");
+  EXPECT_EQ(samplePath(s->regions()[1]), "/a/b/c.wav");
+  EXPECT_EQ(s->regions()[1].lokey, 62);
+  EXPECT_EQ(samplePath(s->regions()[2]), "/a/b/d.wav");
+}
+
+// An SFZ named by a bare or relative name resolves its samples from its real
+// folder, so "../" climbs out of it.
+TEST(SfzParser, RelativeSfzPathsResolveFromTheirRealFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::weakly_canonical(fs::temp_directory_path()) / "sorvane_sfz_relative";
+  fs::create_directories(root / "lib" / "sfz");
+  const fs::path old = fs::current_path();
+  fs::current_path(root / "lib" / "sfz");
+  for (const char* name : {"i.sfz", "./i.sfz", "../sfz/i.sfz"}) {
+    SCOPED_TRACE(name);
+    auto s = parse("<region> sample=../samples/x.wav\n", name);
+    EXPECT_EQ(samplePath(s->regions()[0]), (root / "lib" / "samples" / "x.wav").string());
+  }
+  fs::current_path(old);
+  fs::remove_all(root);
+}
+
+TEST(SfzParser, OnlyRegularFilesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "sorvane_sfz_kinds";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.sfz");
+  ASSERT_EQ(mkfifo((dir / "pipe.sfz").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.sfz");
+  for (const char* name : {"folder.sfz", "pipe.sfz", "zero.sfz"}) {
+    SCOPED_TRACE(name);
+    SFZSound s((dir / name).string());
+    s.loadRegions();
+    EXPECT_EQ(s.errors(), std::vector<std::string>{"Couldn't read \"" + (dir / name).string() + "\": not a regular file"});
+  }
+  fs::remove_all(dir);
 }
 
 TEST(SfzParser, UnreadableFileIsReported) {
