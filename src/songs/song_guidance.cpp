@@ -234,6 +234,11 @@ void SongSession::playerGesture(const PlayerGesture& g) {
   Lock lk(mutex_);
   if (c_.freePlay || !ex_.loaded) return;
   const int64_t now = clock_.millis();
+  // One gesture can start several player notes (a power chord, a chord key):
+  // it is one answer, not several.
+  if (g.keyIndex() == lastGestureKey_ && now == lastGestureMillis_) return;
+  lastGestureKey_ = g.keyIndex();
+  lastGestureMillis_ = now;
   switch (mode_) {
     case ExerciseMode::PlayWithRhythm:
       if (playing_ && !paused_ && !unscoredNow_ && !soloNow_)

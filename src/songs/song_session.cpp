@@ -290,6 +290,7 @@ void SongSession::stopRun(bool full) {
     resetTracks();
     if (c_.freePlay) return;
   }
+  switchGuideNote(1000, -1);
   host_.releaseRunNotes(c_.audioGuide);
   scoreLocked();
   if (full) {
@@ -327,6 +328,8 @@ void SongSession::setPaused(bool on) {
 
 void SongSession::seek(int milliseconds) {
   Lock lk(mutex_);
+  // Without a run there is no position to move (a stopped run sits at -1000).
+  if (!stopPlay_ || mode_ != ExerciseMode::PlayWithRhythm) return;
   allNotesOff();
   const double before = position_;
   position_ += milliseconds / 1000.0 / secondsPerQuarter_;

@@ -226,6 +226,8 @@ class SongSession {
   int counter_ = 0, progressValue_ = 0, memorySpan_ = 2, memoryState_ = 1;
   bool justNew_ = false, feedbackPending_ = false;
   int64_t lastGesture_ = -1000000, lastGazeNote_ = -1000000;
+  int lastGestureKey_ = -1;
+  int64_t lastGestureMillis_ = -1;
   MemoryFeedback feedback_ = MemoryFeedback::None;
   int64_t feedbackMillis_ = -1;
   // Score.

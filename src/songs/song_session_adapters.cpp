@@ -1,5 +1,7 @@
 #include "songs/song_session_adapters.h"
 
+#include <cmath>
+
 #include "platform/midi_ports.h"
 
 namespace sorvane {
@@ -81,6 +83,25 @@ void EngineSessionHost::startAudio(bool followClock) {
 void EngineSessionHost::stopAudio() {
   engine_.accompaniment().setFeeding(false);
   engine_.accompaniment().setClockCorrection(false, songEnd_.load());
+}
+
+void SessionRecorder::userNoteOn(int, int) {
+  PlayerGesture g;
+  switch (selector_.noteState.load()) {
+    case kStateCentre: g.kind = PlayerGesture::Kind::Centre; break;
+    case kStateKey: g.kind = PlayerGesture::Kind::Key; break;
+    case kStateSemitone: g.kind = PlayerGesture::Kind::Semitone; break;
+    default: g.kind = PlayerGesture::Kind::Other; break;
+  }
+  g.key = selector_.currentKey.load();
+  session_.playerGesture(g);
+}
+
+void SessionRecorder::userNoteOff(int) {
+  const LayoutGeometry& geo = layout_.geometry();
+  const Point p = selector_.effectivePoint();
+  const float d = std::hypot(p.x - geo.width / 2, p.y - geo.height / 2);
+  if (d > geo.outerRadius) session_.playerGesture(PlayerGesture{PlayerGesture::Kind::Rest, 0});
 }
 
 }  // namespace sorvane

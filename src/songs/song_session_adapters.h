@@ -13,7 +13,10 @@
 #include <functional>
 #include <string>
 
+#include "instrument/note_layout.h"
+#include "instrument/note_selection.h"
 #include "midi/note_output.h"
+#include "songs/song_session.h"
 #include "songs/song_session_host.h"
 #include "sound/audio_engine.h"
 
@@ -79,6 +82,23 @@ class EngineSessionHost final : public SongSessionHost {
   SessionCallbacks cb_;
   std::atomic<int> guideVelocity_{127};
   std::atomic<double> songEnd_{0.0};
+};
+
+// Hands the player's notes to the session as gestures, read from the note
+// logic that played them: the key, semitone key or centre it is in, and for a
+// release, whether the gaze left the outer ring (a rest). Called by
+// NoteOutput on the thread that played the note, inside note selection.
+class SessionRecorder final : public PlayedNoteRecorder {
+ public:
+  SessionRecorder(SongSession& session, const NoteSelector& selector, const NoteLayout& layout)
+      : session_(session), selector_(selector), layout_(layout) {}
+  void userNoteOn(int note, int velocity) override;
+  void userNoteOff(int note) override;
+
+ private:
+  SongSession& session_;
+  const NoteSelector& selector_;
+  const NoteLayout& layout_;
 };
 
 }  // namespace sorvane

@@ -9,6 +9,11 @@
 // Calls marked [MyThread] come from the clock pass: they must not allocate,
 // block on slow work, or touch files. Calls marked [any] may come from the
 // clock pass too. The rest come from the main thread.
+//
+// Every call arrives while the session holds its lock, and player gestures
+// reach the session from inside note selection's lock: a host must not call
+// back into the session nor take the note-selection lock. Store what the
+// application must change and apply it in its update.
 
 #include <string>
 
