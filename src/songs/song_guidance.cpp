@@ -128,6 +128,8 @@ void SongSession::guideRhythm() {
   if (e.phraseMark == 1) phraseStart(static_cast<size_t>(cur));
   g.active = true;
   g.entry = cur;
+  g.start = e.start;
+  g.duration = e.duration;
   g.target = e.keyIndex;
   g.previousTarget = cur > 0 ? m[static_cast<size_t>(cur - 1)].keyIndex : e.keyIndex;
   if (position_ >= e.start && cur != lastGuided_ && !(e.keyIndex == kCentreKey && cur == 0)) {
@@ -200,6 +202,8 @@ void SongSession::guidePractice(int entry) {
   }
   g.active = true;
   g.entry = entry;
+  g.start = m[static_cast<size_t>(entry)].start;
+  g.duration = m[static_cast<size_t>(entry)].duration;
   g.target = m[static_cast<size_t>(entry)].keyIndex;
   g.previousTarget = entry > 0 ? m[static_cast<size_t>(entry - 1)].keyIndex : g.target;
   g.moveFraction = 0;
@@ -304,6 +308,8 @@ void SongSession::memoryDemonstration() {
   GuideSnapshot& g = guide_;
   g.active = true;
   g.entry = entry;
+  g.start = ex_.melody[static_cast<size_t>(entry)].start;
+  g.duration = ex_.melody[static_cast<size_t>(entry)].duration;
   g.target = ex_.melody[static_cast<size_t>(entry)].keyIndex;
   g.previousTarget = entry > 0 ? ex_.melody[static_cast<size_t>(entry - 1)].keyIndex : g.target;
   g.moveFraction = 0;
@@ -470,6 +476,8 @@ SongSnapshot SongSession::snapshot() const {
   s.title = ex_.title;
   s.composer = ex_.composer;
   s.melodyLength = static_cast<int>(ex_.melody.size());
+  s.countDownLength = ex_.countDown;
+  s.firstKey = ex_.melody.empty() ? 0 : ex_.melody.front().keyIndex;
   s.resultAvailable = resultAvailable_;
   s.result = result_;
   s.endMillis = endMillis_;

@@ -74,6 +74,8 @@ struct GuideSnapshot {
   int lookAheadCount = 0;
   bool nextMarked = false;   // the next target is marked and joined by a line
   int guideNote = 1000;      // the MIDI note the audio guide sounds, 1000 none
+  float start = 0;           // the entry's start and duration, quarters
+  float duration = 0;
 };
 
 struct SongSnapshot {
@@ -118,6 +120,8 @@ struct SongSnapshot {
   ScoreResult result;
   int64_t endMillis = -1;    // when the last run ended
   int melodyLength = 0;
+  int countDownLength = 4;   // quarters; also the beats of a bar in the metronome views
+  int firstKey = 0;          // key index of the first melody entry
 };
 
 // The text at the top of the instrument screen (empty in free play).
