@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "songs/key_state.h"
 #include "songs/song_session.h"
 
 namespace sorvane {
@@ -162,19 +163,9 @@ void SongSession::phraseStart(size_t entry) {
   ex_.melody[entry].phraseMark = 2;
   host_.releasePlayerNotes();
   const size_t n = keys_.used.size();
-  keys_.used.assign(n, false);
-  keys_.semitoneMarker.assign(n, 0);
-  if (!ex_.layouts.empty()) {
-    const std::vector<int>& o = ex_.layouts.front().offsets;
-    for (size_t p = 0; p + 1 < o.size() && p + 1 < n; ++p)
-      if (o[p + 1] - o[p] > 1) keys_.semitoneMarker[p + 1] = set_.activeAllNotes ? 1 : 2;
-  }
-  for (size_t j = entry; j < ex_.melody.size() && (j == entry || ex_.melody[j].phraseMark == 0); ++j) {
-    const int k = ex_.melody[j].keyIndex;
-    if (k == kRestKey || k >= static_cast<int>(n) || -k >= static_cast<int>(n)) continue;
-    if (k >= 0) keys_.used[static_cast<size_t>(k)] = true;
-    else keys_.semitoneMarker[static_cast<size_t>(-k)] = 1;
-  }
+  clearKeyState(keys_, n, ex_.layouts, set_.activeAllNotes);
+  for (size_t j = entry; j < ex_.melody.size() && (j == entry || ex_.melody[j].phraseMark == 0); ++j)
+    markEntryKey(keys_, ex_.melody[j].keyIndex);
   if (set_.activeAllNotes) keys_.used.assign(n, true);
   ++keysVersion_;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "songs/key_state.h"
+
 namespace sorvane {
 
 int PlayerGesture::keyIndex() const {
@@ -245,28 +247,7 @@ void SongSession::startStopLocked(bool on) {
 }
 
 void SongSession::resetKeyState() {
-  KeyState& k = keys_;
-  k.used.assign(ex_.keyState.used.size(), false);
-  k.semitoneMarker.assign(ex_.keyState.semitoneMarker.size(), 0);
-  k.semitonesUsed = false;
-  const size_t n = k.used.size();
-  if (!ex_.layouts.empty()) {
-    const std::vector<int>& o = ex_.layouts.front().offsets;
-    for (size_t p = 0; p + 1 < o.size() && p + 1 < n; ++p)
-      if (o[p + 1] - o[p] > 1) k.semitoneMarker[p + 1] = set_.activeAllNotes ? 1 : 2;
-  }
-  for (ExerciseNote& e : ex_.melody) {
-    if (e.phraseMark == 2) e.phraseMark = 1;
-    const int key = e.keyIndex;
-    if (key == kRestKey || key >= static_cast<int>(n) || -key >= static_cast<int>(n)) continue;
-    if (key >= 0) {
-      k.used[static_cast<size_t>(key)] = true;
-    } else {
-      k.semitoneMarker[static_cast<size_t>(-key)] = 1;
-      k.semitonesUsed = true;
-    }
-  }
-  if (set_.activeAllNotes) k.used.assign(n, true);
+  buildKeyState(keys_, ex_.keyState.used.size(), ex_.layouts, ex_.melody, set_.activeAllNotes);
   ++keysVersion_;
 }
 

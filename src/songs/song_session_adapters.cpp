@@ -75,6 +75,12 @@ void EngineSessionHost::muteOff() {
   call(cb_.muteOff);
 }
 
+void EngineSessionHost::setSongTiming(const ExerciseSettings& settings, double songLength) {
+  engine_.accompaniment().setQuarterTimes(settings.beatTimes);
+  engine_.accompaniment().setOffsetMs(settings.audioOffsetMs);
+  songEnd_.store(songLength);
+}
+
 void EngineSessionHost::startAudio(bool followClock) {
   engine_.accompaniment().setClockCorrection(followClock, songEnd_.load());
   engine_.accompaniment().setFeeding(true);

@@ -16,6 +16,7 @@
 #include "instrument/note_layout.h"
 #include "instrument/note_selection.h"
 #include "midi/note_output.h"
+#include "songs/exercise_data.h"
 #include "songs/song_session.h"
 #include "songs/song_session_host.h"
 #include "sound/audio_engine.h"
@@ -39,8 +40,9 @@ class EngineSessionHost final : public SongSessionHost {
 
   // Velocity of guide notes: the help-melody volume x 127.  [main]
   void setGuideVelocity(int velocity) { guideVelocity_.store(velocity); }
-  // Seconds at each quarter and the song's end, for the beat-time sync.  [main]
-  void setSongEnd(double quarters) { songEnd_.store(quarters); }
+  // After an exercise load: the beat-time table, the audio offset and the
+  // song's end, which keep the accompaniment audio in step.  [main]
+  void setSongTiming(const ExerciseSettings& settings, double songLength);
 
   bool bankLoaded(int instrument) const override;
   void bankNoteOn(int instrument, int note, float velocity) override;

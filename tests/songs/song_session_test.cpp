@@ -322,6 +322,35 @@ TEST_F(SongRunTest, FreePartPausesScoresAndContinuesFromItsEnd) {
   EXPECT_NEAR(position(), 7.0, 1e-6);
 }
 
+TEST_F(SongRunTest, APhraseMakesOnlyItsOwnKeysActive) {
+  load({1, 2, kRestKey, 5, -6, 5}, 120, 0);
+  ex.melody[0].phraseMark = 1;
+  ex.melody[3].phraseMark = 1;
+  ex.keyState.used.assign(9, false);
+  start();
+  SongSnapshot s = session.snapshot();
+  const unsigned startVersion = s.keysVersion;
+  EXPECT_EQ(s.keys.used, (std::vector<bool>{false, true, true, false, false, true, false, false, false}));
+  EXPECT_EQ(s.keys.semitoneMarker[6], 1u);
+  EXPECT_EQ(s.keys.semitoneMarker[2], 2u);  // the gap after D is shown dimmed
+  runTo(0.1);
+  frame();
+  s = session.snapshot();
+  EXPECT_GT(s.keysVersion, startVersion);
+  EXPECT_EQ(s.keys.used, (std::vector<bool>{false, true, true, false, false, false, false, false, false}));
+  EXPECT_EQ(s.keys.semitoneMarker[6], 2u);
+  EXPECT_EQ(host.playerReleases, 1);
+  runTo(3.1);
+  frame();
+  s = session.snapshot();
+  EXPECT_EQ(s.keys.used, (std::vector<bool>{false, false, false, false, false, true, false, false, false}));
+  EXPECT_EQ(s.keys.semitoneMarker[6], 1u);
+  // The next run starts with the whole melody's keys again.
+  session.startStop(false);
+  start();
+  EXPECT_TRUE(session.snapshot().keys.used[1]);
+}
+
 // ---------------------------------------------------------------- practice and memory
 
 TEST_F(SongRunTest, PracticeAdvancesOnCorrectNotesWrapsAndCallsTheRobot) {
