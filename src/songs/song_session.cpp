@@ -208,6 +208,7 @@ void SongSession::startStopLocked(bool on) {
       startMillis_ = now;
       firstPass_ = true;
     } else {
+      switchGuideNote(1000, -1);
       host_.setGazePlaying(true);
     }
     return;
@@ -282,7 +283,10 @@ void SongSession::stopRun(bool full) {
 }
 
 void SongSession::scoreLocked() {
-  if (played_.empty() || !(playing_ || paused_)) return;
+  if (played_.empty() || !(playing_ || paused_)) {
+    resultAvailable_ = false;  // a stop without a score shows none
+    return;
+  }
   result_ = scoreRun(ex_.melody, played_, position_, secondsPerQuarter_, scratch_);
   resultAvailable_ = true;
 }
