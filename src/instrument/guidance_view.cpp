@@ -179,25 +179,48 @@ void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const Guidance
     drawTextBox(g, FontSize::Small, s.noteLyrics[1], gp.x, gp.y);
 }
 
-// The target of the entry to play, shaking before the first note; the
-// previous target points at it.
+// The entry played last shows at the feedback point with the time it lasts
+// running out; the target of the next entry shakes once it is due.
 void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   const GuideSnapshot& gd = s.guide;
   if (v.guideStyle >= 3 || !gd.active || s.noteCounter >= s.melodyLength) return;
   const Point t0 = target(gd.target, gd.previousTarget);
+  const float msPerQuarter = 60000.0f / std::max(s.effectiveTempo, 1e-3f);
+  const bool played = s.noteCounter > 0 && s.practicePlayed >= 0;
+  const Point fp = played ? target(s.practicePlayedKey, s.practicePlayedPreviousKey) : t0;
+  const float duration = played ? s.practicePlayedDuration : gd.duration;
+  const float playedMs = std::max(std::trunc(duration * msPerQuarter), 1.0f);
+  const int64_t since = played ? v.now - s.practiceGestureMillis : 0;
+  float e = (static_cast<float>(played ? s.practiceGestureMillis : v.now) + playedMs - static_cast<float>(v.now)) /
+            playedMs;
   const bool flashOn = v.flashing && (v.now / 250) % 2 == 1;
-  if (s.noteCounter == 0) {
+  const auto lyric = [&](Point at) {
+    if (v.lyricsOnNotes && !s.noteLyrics.empty() && !s.noteLyrics[0].empty())
+      drawTextBox(g, FontSize::Small, s.noteLyrics[0], at.x, at.y);
+  };
+  if (played && static_cast<float>(since) < playedMs) {
+    guideMark(g, fp, flashOn);
+    timeSector(g, fp, e, 0.05f * diameter(), v.colouredChrono ? chronoColour(gd.target, v) : grey(180));
+    if (v.guideStyle == 0) shortArrowPair(g, fp, t0);
+    else arrowPair(g, fp, t0);
+    lyric(fp);
+  } else if (played) {
+    e = 0;
+  }
+  const auto shaking = [&] {
     const float shake = 0.01f * layout_.geometry().width * std::sin(static_cast<float>((v.now * 3) % 628) / 100.0f);
     guideMark(g, Point{t0.x + shake, t0.y}, flashOn);
+    lyric(t0);
+  };
+  if (!played) {
+    shaking();
     return;
   }
-  const Point from = target(gd.previousTarget, gd.target);
-  guideMark(g, from, flashOn);
-  if (v.guideStyle == 0) shortArrowPair(g, from, t0);
-  else arrowPair(g, from, t0);
-  smallMark(g, t0, true);
-  if (v.lyricsOnNotes && !s.noteLyrics.empty() && !s.noteLyrics[0].empty())
-    drawTextBox(g, FontSize::Small, s.noteLyrics[0], from.x, from.y);
+  if (e * duration * msPerQuarter / 1000.0f < 0.3f) {
+    if (e <= 0) shaking();
+    else smallMark(g, t0, true);
+  }
+  remainingNumber(g, fp, static_cast<int>(std::trunc(e * duration)));
 }
 
 void GuidanceView::drawDemonstration(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {

@@ -259,6 +259,8 @@ void SongSession::practiceGestureLocked(const PlayerGesture& g) {
     const int note = midiNoteOf(next);
     if (note != 1000) host_.midiNoteOn(16, note, 100);
   }
+  practicePlayed_ = counter_;
+  practiceGestureMillis_ = clock_.millis();
   counter_ = next;
   progressValue_ = counter_;
   unscoredNow_ = ex_.melody[static_cast<size_t>(counter_)].unscored;
@@ -390,6 +392,9 @@ void SongSession::undo() {
   }
   counter_ = progressValue_ = x;
   lastGuided_ = -1;
+  // The guide shows the entry gone back to as if it had just been played.
+  practicePlayed_ = x;
+  practiceGestureMillis_ = clock_.millis();
 }
 
 void SongSession::stepProgress(int direction) {
@@ -431,6 +436,7 @@ void SongSession::justNew() {
 SongSnapshot SongSession::snapshot() const {
   Lock lk(mutex_);
   SongSnapshot s;
+  const std::vector<ExerciseNote>& m0 = ex_.melody;
   const int64_t now = clock_.millis();
   s.loaded = ex_.loaded;
   s.mode = mode_;
@@ -460,6 +466,14 @@ SongSnapshot SongSession::snapshot() const {
   s.demonstrating = mode_ == ExerciseMode::MemoryGame && playing_;
   s.justNew = justNew_;
   s.controlsLocked = mode_ == ExerciseMode::MemoryGame && !c_.freePlay && now - lastGazeNote_ < kMemoryLockMillis;
+  if (practicePlayed_ >= 0 && practicePlayed_ < static_cast<int>(m0.size())) {
+    const ExerciseNote& e = m0[static_cast<size_t>(practicePlayed_)];
+    s.practicePlayed = practicePlayed_;
+    s.practicePlayedKey = e.keyIndex;
+    s.practicePlayedPreviousKey = practicePlayed_ > 0 ? m0[static_cast<size_t>(practicePlayed_ - 1)].keyIndex : e.keyIndex;
+    s.practicePlayedDuration = e.duration;
+    s.practiceGestureMillis = practiceGestureMillis_;
+  }
   s.audioGuide = c_.audioGuide;
   s.visualGuide = visualGuide_;
   s.keys = keys_;

@@ -217,6 +217,7 @@ void SongSession::startStopLocked(bool on) {
     counter_ = progressValue_;
     resultAvailable_ = false;
     lastGuided_ = -1;
+    practicePlayed_ = -1;
     if (host_.audioLoaded()) {
       c_.metronomeVolume = 0;
       host_.setMetronomeVolume(0);

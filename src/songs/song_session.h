@@ -107,6 +107,11 @@ struct SongSnapshot {
   bool demonstrating = false;
   bool justNew = false;
   bool controlsLocked = false;  // memory game: 4 s after a gaze note
+  // Practice: the entry played last (or gone back to by Undo), and when.
+  int practicePlayed = -1;
+  int practicePlayedKey = 0, practicePlayedPreviousKey = 0;
+  float practicePlayedDuration = 0;  // quarters
+  int64_t practiceGestureMillis = 0;
   bool audioGuide = true;
   bool visualGuide = true;
   // Keys the instrument draws and plays; copy when keysVersion changes.
@@ -230,6 +235,8 @@ class SongSession {
   int counter_ = 0, progressValue_ = 0, memorySpan_ = 2, memoryState_ = 1;
   bool justNew_ = false, feedbackPending_ = false;
   int64_t lastGesture_ = -1000000, lastGazeNote_ = -1000000;
+  int practicePlayed_ = -1;
+  int64_t practiceGestureMillis_ = 0;
   int lastGestureKey_ = -1;
   int64_t lastGestureMillis_ = -1;
   MemoryFeedback feedback_ = MemoryFeedback::None;

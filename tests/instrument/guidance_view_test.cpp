@@ -106,6 +106,40 @@ TEST_F(GuidanceViewTest, LookAheadMarksTheNextTargetInTheLastFifthOfASecond) {
   EXPECT_TRUE(small);
 }
 
+TEST_F(GuidanceViewTest, PracticeShowsThePlayedNoteRunningOutThenTheNextTargetShakes) {
+  s.mode = ExerciseMode::PracticeWithoutRhythm;
+  s.stopPlay = true;
+  s.guide.active = true;
+  s.guide.entry = s.noteCounter = 1;
+  s.guide.target = 3;
+  s.guide.previousTarget = 2;
+  s.guide.duration = 1;
+  s.practicePlayed = 0;
+  s.practicePlayedKey = s.practicePlayedPreviousKey = 2;
+  s.practicePlayedDuration = 1;  // 1000 ms at tempo 60
+  s.practiceGestureMillis = 1000;
+  const auto guideMarksAt = [&](const RecordingGraphics& g) {
+    std::vector<Point> at;
+    for (const DrawCall& c : g.of("circle"))
+      if (std::fabs(c.r - 0.08f * d()) < 1e-3f) at.push_back(Point{c.x, c.y});
+    return at;
+  };
+  const Point played = layout.keyPoint(2), next = layout.keyPoint(3);
+  v.now = 1500;
+  RecordingGraphics g = draw();
+  auto marks = guideMarksAt(g);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0].x, played.x, 1e-3f);
+  EXPECT_EQ(g.of("polygon").size(), 1u);  // half of the played note left
+  EXPECT_EQ(g.of("arrow").size(), 2u);    // the arrow pair towards the next target
+  v.now = 2500;
+  g = draw();
+  marks = guideMarksAt(g);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0].y, next.y, 1e-3f);
+  EXPECT_LE(std::fabs(marks[0].x - next.x), 0.01f * 1000 + 1e-3f);  // shaking about the next target
+}
+
 TEST_F(GuidanceViewTest, MetronomeViewOneShowsBarBeatAndTheFilledCircle) {
   s.countDownLength = 3;
   s.position = 7.5;

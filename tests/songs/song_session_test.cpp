@@ -364,6 +364,7 @@ TEST_F(SongRunTest, PracticeAdvancesOnCorrectNotesWrapsAndCallsTheRobot) {
   EXPECT_EQ(session.snapshot().noteCounter, 0);
   play(1);
   EXPECT_EQ(session.snapshot().noteCounter, 1);
+  EXPECT_EQ(session.snapshot().practicePlayed, 0);  // the guide shows it running out
   EXPECT_EQ(host.count("midi", true, 62), 1);  // the robot hears the next note on channel 16
   EXPECT_EQ(host.notes.back().channelOrInstrument, 16);
   play(2);
