@@ -36,7 +36,7 @@ std::vector<Point> sector(const NoteLayout& layout, float a0, float a1, float rI
 
 }  // namespace
 
-void drawTextBox(Graphics& g, FontSize font, const std::string& text, float cx, float cy) {
+void drawTextBox(Graphics& g, FontSize font, const std::string& text, float cx, float cy, float marginFraction) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (;;) {
@@ -49,7 +49,7 @@ void drawTextBox(Graphics& g, FontSize font, const std::string& text, float cx, 
   for (const std::string& l : lines) width = std::max(width, g.textWidth(font, l));
   const float lh = g.lineHeight(font);
   const float height = lh * static_cast<float>(lines.size());
-  const float margin = 0.01f * static_cast<float>(g.height());
+  const float margin = marginFraction * static_cast<float>(g.height());
   const float left = cx - width / 2, top = cy - height / 2;
   g.setFill(true);
   g.setColor(Color(0, 0, 0, 127));

@@ -119,8 +119,8 @@ class InstrumentView {
   const NoteSelector& selector_;
 };
 
-// A text box: black box of alpha 127 with a margin of 0.01 x H around the
-// white lines, centred on (cx, cy).
-void drawTextBox(Graphics& g, FontSize font, const std::string& text, float cx, float cy);
+// A text box: black box of alpha 127 with a margin of `margin` x H (0.01
+// unless stated) around the white lines, centred on (cx, cy).
+void drawTextBox(Graphics& g, FontSize font, const std::string& text, float cx, float cy, float margin = 0.01f);
 
 }  // namespace sorvane

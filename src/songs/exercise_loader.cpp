@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "settings/xml_settings.h"
+#include "songs/key_state.h"
 
 namespace sorvane {
 
@@ -299,28 +300,8 @@ void ExerciseLoader::commonEnd() {
 }
 
 void ExerciseLoader::buildKeyState() {
-  KeyState& ks = ex_.keyState;
-  size_t n = static_cast<size_t>(std::max(par_.numberOfKeys, 0)) + 1;
-  ks.used.assign(n, false);
-  ks.semitoneMarker.assign(n, 0);
-  ks.semitonesUsed = false;
-  if (!ex_.layouts.empty()) {
-    const std::vector<int>& o = ex_.layouts.front().offsets;
-    for (size_t p = 0; p + 1 < o.size() && p + 1 < n; ++p)
-      if (o[p + 1] - o[p] > 1) ks.semitoneMarker[p + 1] = set_.activeAllNotes ? 1 : 2;
-  }
-  for (ExerciseNote& note : ex_.melody) {
-    if (note.phraseMark == 2) note.phraseMark = 1;
-    int k = note.keyIndex;
-    if (k == kRestKey || k >= static_cast<int>(n) || -k >= static_cast<int>(n)) continue;
-    if (k >= 0) {
-      ks.used[static_cast<size_t>(k)] = true;
-    } else {
-      ks.semitoneMarker[static_cast<size_t>(-k)] = 1;
-      ks.semitonesUsed = true;
-    }
-  }
-  if (set_.activeAllNotes) ks.used.assign(n, true);
+  const size_t n = static_cast<size_t>(std::max(par_.numberOfKeys, 0)) + 1;
+  sorvane::buildKeyState(ex_.keyState, n, ex_.layouts, ex_.melody, set_.activeAllNotes);
 }
 
 void ExerciseLoader::buildBeatTimes() {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "songs/exercise_keyboard.h"
 #include "songs/exercise_loader.h"
 #include "songs/song_catalog.h"
 #include "sound/instrument_catalog.h"
@@ -31,6 +33,34 @@ void collect(SongCatalog& catalog, std::vector<std::string>& out) {
   }
 }
 
+// The keyboard the song asks for can play each melody entry: its key is used,
+// or its semitone key exists and is playable. Greensleeves needs two of them
+// (F sharp and G sharp).
+// Returns whether the song was Greensleeves.
+bool expectEveryEntryPlayable(const std::string& path, const Exercise& ex, const ExerciseKeyboard& k) {
+  EXPECT_EQ(k.keyUsed.size(), static_cast<size_t>(k.keyCount) + 1) << path;
+  if (k.semitoneMark.size() != k.keyUsed.size() || k.layouts.empty()) {
+    ADD_FAILURE() << path << ": key lists of different sizes";
+    return false;
+  }
+  const KeyLayout& l = k.layouts.front();
+  std::set<int> semitonePitches;
+  for (const ExerciseNote& n : ex.melody) {
+    if (n.keyIndex == kRestKey) continue;
+    if (n.keyIndex >= 0) {
+      EXPECT_TRUE(k.keyUsed[static_cast<size_t>(n.keyIndex)]) << path << ": key " << n.keyIndex;
+      continue;
+    }
+    EXPECT_TRUE(k.semitonesOn) << path;
+    EXPECT_EQ(k.semitoneMark[static_cast<size_t>(-n.keyIndex)], 1u) << path << ": key " << n.keyIndex;
+    semitonePitches.insert((l.root + l.offsets[static_cast<size_t>(-n.keyIndex - 1)] + 1) % 12);
+  }
+  if (path.find("Greensleeves") == std::string::npos) return false;
+  EXPECT_EQ(std::count(k.semitoneMark.begin(), k.semitoneMark.end(), 1u), 2);
+  EXPECT_EQ(semitonePitches, (std::set<int>{6, 8}));
+  return true;
+}
+
 TEST(SongLibrary, EveryDefaultSongLoadsCleanlyOntoItsLayout) {
   std::string resources = std::string(SORVANE_RESOURCE_DIR) + "/";
   SongCatalog catalog(resources + "catalog");
@@ -44,7 +74,7 @@ TEST(SongLibrary, EveryDefaultSongLoadsCleanlyOntoItsLayout) {
   instruments.load(resources, [](const std::string&) {});
   LibraryEnvironment env;
   for (const InstrumentEntry& e : instruments.entries()) env.names.push_back(e.name);
-  int drumSongs = 0, lyricSongs = 0;
+  int drumSongs = 0, lyricSongs = 0, greensleeves = 0;
   for (const std::string& path : exercises) {
     Exercise ex;
     ExerciseSettings set;
@@ -67,7 +97,9 @@ TEST(SongLibrary, EveryDefaultSongLoadsCleanlyOntoItsLayout) {
       drumSongs += t.name == "Drumset";
     }
     lyricSongs += !ex.lyrics.empty() || (!ex.melody.empty() && !ex.melody[1].lyric.empty());
+    greensleeves += expectEveryEntryPlayable(path, ex, exerciseKeyboard(ex, set, par));
   }
+  EXPECT_EQ(greensleeves, 1);
   EXPECT_GE(drumSongs, 2);
   EXPECT_GE(lyricSongs, 3);
 }

@@ -1,0 +1,252 @@
+#pragma once
+// SongSession: one owner of a song run. It keeps the playback clock (the
+// position in quarters, count-down, ritenuto, tempo map, accompaniment and
+// metronome notes, layout changes), the practice mode (play with rhythm,
+// practice without rhythm, memory game) with its guidance, and the score.
+// Once per frame it publishes one SongSnapshot value for the pages and the
+// guidance drawing.
+//
+// Owned by the application object next to the song records it plays
+// (Exercise, ExerciseSettings, MidiSong), which the exercise loader fills on
+// the main thread while no run is going; exerciseLoaded() then takes them over.
+//
+// Threads: clockPass() runs on MyThread about a thousand times a second. Run
+// control, controls, update() and snapshot() run on the main thread. Player
+// gestures come from the thread that played the note (main for the mouse,
+// MyThread for the tracker). All state is guarded by one mutex that is never
+// held across file access or waiting; clockPass only tries it and skips the
+// pass when main holds it (the next pass catches up, since the position
+// advances by the time since the last pass), so the clock never waits. The
+// clock pass allocates nothing: the played-notes list and the scoring scratch
+// are reserved at construction.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "songs/exercise_data.h"
+#include "songs/midi_song.h"
+#include "songs/song_score.h"
+#include "songs/song_session_host.h"
+
+namespace sorvane {
+
+enum class ExerciseMode { PlayWithRhythm = 0, PracticeWithoutRhythm = 1, MemoryGame = 2 };
+
+// Feedback marks of the memory game.
+enum class MemoryFeedback { None, Correct, SequenceDone, MelodyDone, Wrong };
+
+// What the player's note logic did, for recording and answer checking.
+struct PlayerGesture {
+  enum class Kind { Centre, Key, Semitone, Rest, Other };
+  Kind kind = Kind::Other;
+  int key = 0;  // Key: 0-based key number; Semitone: semitone key number 1..N
+  // Key index as recorded: 0 centre (and anything else), key + 1, -semitone, 1000 rest.
+  int keyIndex() const;
+};
+
+// The application controls the session reads. [main] sets them whole.
+struct SongControls {
+  int metronomeVolume = 6;       // 0..10
+  int accompanimentVolume = 3;   // 0..10
+  bool midiOut = false;
+  bool metronomeToMidi = false;
+  int transpose = 0;
+  bool freePlay = true;          // the catalog's "Play Free" entry is selected
+  int notesPerStep = 1;          // 1..15
+  bool x5 = false;
+  bool audioGuide = true;
+  bool playWithRobot = false;    // settings key "playWithRobot"
+  float guideLead = 0.125f;      // quarters
+};
+
+// The guidance in key indexes; the view turns them into screen points.
+struct GuideSnapshot {
+  bool active = false;
+  int entry = -1;            // melody entry guided now
+  int target = kRestKey;     // its key index
+  int previousTarget = kRestKey;
+  float moveFraction = 0;    // f: the point lies at (1 - f) target + f previous
+  float remaining = 0;       // fraction of the entry still to play (ring)
+  int lookAhead[3] = {0, 0, 0};
+  int lookAheadCount = 0;
+  bool nextMarked = false;   // the next target is marked and joined by a line
+  int guideNote = 1000;      // the MIDI note the audio guide sounds, 1000 none
+  float start = 0;           // the entry's start and duration, quarters
+  float duration = 0;
+};
+
+struct SongSnapshot {
+  bool loaded = false;
+  ExerciseMode mode = ExerciseMode::PlayWithRhythm;
+  bool freePlay = true;
+  bool stopPlay = false;     // the "Stop/Play" toggle as the session leaves it
+  bool paused = false;       // the "Pause" toggle as the session leaves it
+  bool playing = false;
+  double position = -1000;   // quarters
+  float progress = 0;        // 0..1
+  int countDown = 0;         // quarters still to count, shown while > 0
+  float tempo = 80;          // current tempo; 0 shows a stopped run
+  float effectiveTempo = 80; // 60 / seconds per quarter (slower under ritenuto)
+  int currentLayout = 0;
+  int metronomeVolume = 6;
+  GuideSnapshot guide;
+  bool unscoredNow = false;
+  bool ritenuto = false;
+  bool freePart = false;
+  // Practice and memory game.
+  int noteCounter = 0;
+  int progressValue = 0;     // the Progress parameter
+  int memorySpan = 2;
+  int memoryState = 1;       // 0 wrong, 1 correct so far, 2 sequence repeated, 3 melody complete
+  MemoryFeedback feedback = MemoryFeedback::None;
+  int64_t feedbackMillis = -1;
+  int remainingInSequence = 0;
+  bool demonstrating = false;
+  bool justNew = false;
+  bool controlsLocked = false;  // memory game: 4 s after a gaze note
+  // Practice: the entry played last (or gone back to by Undo), and when.
+  int practicePlayed = -1;
+  int practicePlayedKey = 0, practicePlayedPreviousKey = 0;
+  float practicePlayedDuration = 0;  // quarters
+  int64_t practiceGestureMillis = 0;
+  bool audioGuide = true;
+  bool visualGuide = true;
+  // Keys the instrument draws and plays; copy when keysVersion changes.
+  KeyState keys;
+  unsigned keysVersion = 0;
+  // Texts.
+  std::string title, composer;
+  std::string lyrics;        // lyric lines at the left
+  std::vector<std::string> noteLyrics;  // current entry's lyric first (highlighted), then up to three
+  bool resultAvailable = false;
+  ScoreResult result;
+  int64_t endMillis = -1;    // when the last run ended
+  int melodyLength = 0;
+  int countDownLength = 4;   // quarters; also the beats of a bar in the metronome views
+  int firstKey = 0;          // key index of the first melody entry
+};
+
+// The text at the top of the instrument screen (empty in free play).
+std::string informationText(const SongSnapshot& s, const std::string& instrumentName);
+
+class SongSession {
+ public:
+  static constexpr size_t kMaxPlayedNotes = 8192;
+  static constexpr int64_t kMemoryLockMillis = 4000;
+
+  SongSession(const Clock& clock, SongSessionHost& host, Exercise& exercise, ExerciseSettings& settings,
+              MidiSong& song);
+
+  // The loader filled the records: a fresh, stopped session for them.  [main]
+  void exerciseLoaded();
+  void setControls(const SongControls& c);  // [main]
+
+  // The clock pass of the background loop.  [MyThread]
+  void clockPass();
+  // Per-frame work: audio start, end of run, guidance, lyric lines, memory
+  // demonstration and feedback.  [main]
+  void update();
+  SongSnapshot snapshot() const;  // [main]
+
+  // Run control.  [main]
+  void startStop(bool on);         // the "Stop/Play" toggle changed
+  void setPaused(bool on);         // "Pause" (play with rhythm only)
+  void seek(int milliseconds);
+  void setTempo(float bpm);        // Tempo parameter or OSC; 0 stops the clock
+  void selectMode(ExerciseMode mode);
+  void setVisualGuide(bool on);
+  void undo();                     // practice without rhythm
+  void stepProgress(int direction);  // Progress arrows (+1 / -1); "x5" makes five steps
+  void setProgress(int value);
+  void justNew();                  // memory game: demonstrate the entries added last
+
+  // The player's notes.  [main, MyThread]
+  void playerGesture(const PlayerGesture& g);
+
+  ScoreResult result() const;  // [main]
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  // Clock.
+  void step();
+  void accompanimentStep();
+  void tempoMapStep();
+  void metronomeStep(float loop);
+  void layoutStep(float loop);
+  bool crossed(float loop, float t) const { return loop >= t && (t > previousLoop_ || previousLoop_ > loop); }
+  void lyricFlags();
+  bool pastEnd() const;
+  // Run control, with the lock held.
+  void startStopLocked(bool on);
+  void stopRun(bool full);
+  void scoreLocked();
+  void resetKeyState();
+  void allNotesOff();
+  void setSecondsPerQuarter(double tempo);
+  void resetTracks();
+  // Guidance.
+  int midiNoteOf(int entry) const;
+  void switchGuideNote(int note, int chord);
+  void guideRhythm();
+  void guidePractice(int entry);
+  void phraseStart(size_t entry);
+  void freePartCheck();
+  void memoryDemonstration();
+  void memoryFeedback();
+  void practiceGestureLocked(const PlayerGesture& g);
+  void memoryGestureLocked(const PlayerGesture& g);
+  bool correctFor(const PlayerGesture& g, int entry) const;
+  void setExpected(int first, int second);
+  void setProgressLocked(int value);
+
+  const Clock& clock_;
+  SongSessionHost& host_;
+  Exercise& ex_;
+  ExerciseSettings& set_;
+  MidiSong& song_;
+  mutable std::mutex mutex_;
+
+  // Guarded by mutex_.
+  SongControls c_;
+  ExerciseMode mode_ = ExerciseMode::PlayWithRhythm;
+  bool stopPlay_ = false, paused_ = false, playing_ = false, firstPass_ = false;
+  int64_t startMillis_ = 0, lastTick_ = 0;
+  double position_ = -1000, secondsPerQuarter_ = 0.75;
+  float progress_ = 0;
+  float tempo_ = 80, referenceTempo_ = 80, playingTempoBase_ = 80, ritenutoTempo_ = 80;
+  size_t nextTempoChange_ = 0;
+  float previousLoop_ = -1000;
+  int currentLayout_ = 0;
+  bool audioStarted_ = false, songStartSent_ = false, ritenuto_ = false, soloNow_ = false, freePart_ = false;
+  bool unscoredNow_ = false;
+  KeyState keys_;
+  unsigned keysVersion_ = 0;
+  // Guidance.
+  bool visualGuide_ = true;
+  GuideSnapshot guide_;
+  int lastGuided_ = -1;
+  int guideNote_ = 1000, guideChord_ = -1;
+  int expected_[2] = {-1, -1};
+  int robotNote_ = -1;
+  // Practice and memory game.
+  int counter_ = 0, progressValue_ = 0, memorySpan_ = 2, memoryState_ = 1;
+  bool justNew_ = false, feedbackPending_ = false;
+  int64_t lastGesture_ = -1000000, lastGazeNote_ = -1000000;
+  int practicePlayed_ = -1;
+  int64_t practiceGestureMillis_ = 0;
+  int lastGestureKey_ = -1;
+  int64_t lastGestureMillis_ = -1;
+  MemoryFeedback feedback_ = MemoryFeedback::None;
+  int64_t feedbackMillis_ = -1;
+  // Score.
+  std::vector<PlayedNote> played_;
+  std::vector<PlayedNote> scratch_;
+  ScoreResult result_;
+  bool resultAvailable_ = false;
+  int64_t endMillis_ = -1;
+};
+
+}  // namespace sorvane

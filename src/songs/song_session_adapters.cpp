@@ -1,0 +1,113 @@
+#include "songs/song_session_adapters.h"
+
+#include <cmath>
+
+#include "platform/midi_ports.h"
+
+namespace sorvane {
+
+EngineSessionHost::EngineSessionHost(AudioEngine& engine, NoteOutput& notes, NoteRouting& routing,
+                                     MidiOutput* midi, SessionCallbacks callbacks)
+    : engine_(engine), notes_(notes), routing_(routing), midi_(midi), cb_(std::move(callbacks)) {}
+
+bool EngineSessionHost::bankLoaded(int instrument) const {
+  return instrument >= 0 && instrument < AudioEngine::kTracks &&
+         engine_.synth(AudioEngine::trackSlot(instrument)) != nullptr;
+}
+
+// The bank synthesizers always receive MIDI channel 1.
+void EngineSessionHost::bankNoteOn(int instrument, int note, float velocity) {
+  if (validNote(note) && bankLoaded(instrument))
+    engine_.noteOn(AudioEngine::trackSlot(instrument), 1, note, velocity);
+}
+
+void EngineSessionHost::bankNoteOff(int instrument, int note) {
+  if (validNote(note) && bankLoaded(instrument))
+    engine_.noteOff(AudioEngine::trackSlot(instrument), 1, note, true);
+}
+
+void EngineSessionHost::midiNoteOn(int channel, int note, int velocity) {
+  if (midi_ && validNote(note)) midi_->sendNoteOn(channel, note, velocity);
+}
+
+void EngineSessionHost::midiNoteOff(int channel, int note) {
+  if (midi_ && validNote(note)) midi_->sendNoteOff(channel, note, 0);
+}
+
+void EngineSessionHost::controlChange(int channel, int number, int value) {
+  if (midi_) midi_->sendControlChange(channel, number, value);
+}
+
+void EngineSessionHost::guideNoteOn(int note) {
+  notes_.noteOn(routing_.guideInstrument.load(), note, guideVelocity_.load(), kGuideNote);
+}
+
+void EngineSessionHost::guideNoteOff(int note) {
+  notes_.noteOff(routing_.guideInstrument.load(), note, kGuideNote);
+}
+
+void EngineSessionHost::releasePlayerNotes() {
+  engine_.allNotesOff(AudioEngine::kMainSlot, 1, true);
+  if (routing_.midiOut.load() && midi_) {
+    const int channel = NoteOutput::midiChannel(routing_.userInstrument.load());
+    for (int n = 0; n < 128; ++n) midi_->sendNoteOff(channel, n, 0);
+  }
+}
+
+void EngineSessionHost::releaseRunNotes(bool guideToo) {
+  releasePlayerNotes();
+  if (guideToo) engine_.allNotesOff(AudioEngine::kGuideSlot, 1, true);
+  for (int i = 0; i < AudioEngine::kTracks; ++i) engine_.allNotesOff(AudioEngine::trackSlot(i), 1, true);
+}
+
+void EngineSessionHost::setExpectedNotes(int first, int second) {
+  routing_.expectedNote0.store(first);
+  routing_.expectedNote1.store(second);
+}
+
+void EngineSessionHost::setSongRunning(bool on) {
+  routing_.songRunning.store(on);
+  engine_.setSongRunning(on);
+}
+
+void EngineSessionHost::muteOff() {
+  routing_.muted.store(false);
+  call(cb_.muteOff);
+}
+
+void EngineSessionHost::setSongTiming(const ExerciseSettings& settings, double songLength) {
+  engine_.accompaniment().setQuarterTimes(settings.beatTimes);
+  engine_.accompaniment().setOffsetMs(settings.audioOffsetMs);
+  songEnd_.store(songLength);
+}
+
+void EngineSessionHost::startAudio(bool followClock) {
+  engine_.accompaniment().setClockCorrection(followClock, songEnd_.load());
+  engine_.accompaniment().setFeeding(true);
+}
+
+void EngineSessionHost::stopAudio() {
+  engine_.accompaniment().setFeeding(false);
+  engine_.accompaniment().setClockCorrection(false, songEnd_.load());
+}
+
+void SessionRecorder::userNoteOn(int, int) {
+  PlayerGesture g;
+  switch (selector_.noteState.load()) {
+    case kStateCentre: g.kind = PlayerGesture::Kind::Centre; break;
+    case kStateKey: g.kind = PlayerGesture::Kind::Key; break;
+    case kStateSemitone: g.kind = PlayerGesture::Kind::Semitone; break;
+    default: g.kind = PlayerGesture::Kind::Other; break;
+  }
+  g.key = selector_.currentKey.load();
+  session_.playerGesture(g);
+}
+
+void SessionRecorder::userNoteOff(int) {
+  const LayoutGeometry& geo = layout_.geometry();
+  const Point p = selector_.effectivePoint();
+  const float d = std::hypot(p.x - geo.width / 2, p.y - geo.height / 2);
+  if (d > geo.outerRadius) session_.playerGesture(PlayerGesture{PlayerGesture::Kind::Rest, 0});
+}
+
+}  // namespace sorvane
