@@ -19,6 +19,8 @@ App::App(AppDevices& d, AppOptions options)
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
       songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      songRun_(d.clock, sound_, play_, d.midiOut, songs_.loader().exercise(), songs_.loader().settings(),
+               songs_.loader().song(), d.log),
       myThread_(d.clock, d.log.sink()) {}
 
 App::~App() {
@@ -111,6 +113,8 @@ void App::loadSharedIcons() {
   const int screenH = window_.height();
   startPicture_ = g_.loadImage(folders_.resource + "icons/sorvane.png", static_cast<int>(0.865 * screenH));
   logo_ = g_.loadImage(folders_.resource + "icons/logo.png", static_cast<int>(0.25 * screenH));
+  correctIcon_ = g_.loadImage(folders_.resource + "icons/correct.png");
+  errorIcon_ = g_.loadImage(folders_.resource + "icons/error.png");
 }
 
 void App::readScalesAndChords() {
@@ -226,7 +230,7 @@ void App::startBackgroundThread() {
   hooks.onReady = [this] { state_.running.store(true); };
   hooks.pollGaze = [this] { gaze_.pollGaze(); };
   hooks.pollOsc = [this] { pollOsc(); };
-  // clockPass is plugged in by the song session.
+  hooks.clockPass = [this] { songRun_.clockPass(); };
   gaze_.setCallbacks([this] { return state_.running.load() && !gaze_.suspended(); },
                      [this] {
                        GazeInput& in = gaze_.input();
@@ -306,11 +310,11 @@ void App::dispatch(const Command& c) {
       resetProgress();
       break;
     case CommandKind::LoadSong:
-      songs_.loadSong(c.text, ui_);
+      loadSong(c.text);
       resetProgress();
       break;
     case CommandKind::PlayFree:
-      songs_.playFree();
+      playFree();
       resetProgress();
       break;
     case CommandKind::Quit:
@@ -320,7 +324,7 @@ void App::dispatch(const Command& c) {
     case CommandKind::StopSong:
     case CommandKind::TempoStep:
     case CommandKind::Seek:
-      queueSongRequest(c);
+      songRequest(c);
       break;
     default:
       // The remaining shortcuts act once their pages and the song clock exist.
@@ -344,9 +348,32 @@ void App::pollOsc() {
   }
 }
 
-// A song request is kept (not dropped) until the song clock takes it;
-// only the latest few are worth keeping.
-void App::queueSongRequest(const Command& c) {
+void App::loadSong(const std::string& path) {
+  LoadedSong song;
+  if (!songs_.loadSong(path, ui_, &song)) {
+    songRun_.freePlay();
+    return;
+  }
+  songRun_.songLoaded(songs_.loader().settings(), song.songLength);
+  // Requests made during free play act now that there is a song, as remote
+  // presses do.
+  std::vector<Command> waiting;
+  waiting.swap(pendingSongRequests_);
+  for (const Command& c : waiting) songRun_.handle(c);
+}
+
+void App::playFree() {
+  songRun_.freePlay();
+  songs_.playFree();
+}
+
+// With a song loaded a request acts at once; during free play it is kept (not
+// dropped) until a song is chosen; only the latest few are worth keeping.
+void App::songRequest(const Command& c) {
+  if (songRun_.hasSong()) {
+    songRun_.handle(c);
+    return;
+  }
   constexpr size_t kKeep = 16;
   if (pendingSongRequests_.size() == kKeep) pendingSongRequests_.erase(pendingSongRequests_.begin());
   pendingSongRequests_.push_back(c);
@@ -388,6 +415,7 @@ void App::update() {
   if (!state_.running.load()) return;
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
   if (state_.helpView) return;
+  songRun_.update(play_.routing().midiOut.load(), play_.layout().params.transpose);
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   CommandList posted;
   pages_.top()->update(ui_, posted);
@@ -396,7 +424,10 @@ void App::update() {
 }
 
 // An open page takes the gaze: the keyboard plays nothing meanwhile.
-void App::blockPlayWhilePageOpen() { play_.selector().setPlayBlocked(pages_.blocksPlaying()); }
+// The song session suspends gaze playing while the memory game demonstrates.
+void App::blockPlayWhilePageOpen() {
+  play_.selector().setPlayBlocked(pages_.blocksPlaying() || !play_.gazePlaying());
+}
 
 void App::refreshUiContext() {
   ui_.windowWidth = window_.width();
@@ -430,6 +461,7 @@ void App::draw() {
     gaze_.input().hideStatusWindowForPage();
   } else {
     play_.draw(g_, ui_, view_);
+    songRun_.draw(g_, guidanceState());
     top->draw(g_, ui_);
     play_.drawOverlays(g_, view_);
     gaze_.input().checkGazePresence(g_);
@@ -459,6 +491,17 @@ void App::fillViewState() {
   view_.diagnostics.masterVolume = sound_.engine().masterGain();
   view_.diagnostics.bufferSize = sound_.output().bufferSize();
   view_.diagnostics.sampleRate = AudioEngine::kSampleRate;
+  view_.keySignatureSharps = play_.keySignatureSharps();
+}
+
+GuidanceViewState App::guidanceState() const {
+  GuidanceViewState v;
+  v.colours = view_.colours;
+  v.correct = correctIcon_;
+  v.error = errorIcon_;
+  v.now = clock_.millis();
+  v.information = informationText(songRun_.snapshot(), sound_.userEntry().name);
+  return v;
 }
 
 void App::afterDraw() { state_.endOfDraw(); }

@@ -18,6 +18,7 @@
 #include "app/app_devices.h"
 #include "app/app_gaze.h"
 #include "app/app_play.h"
+#include "app/app_song_run.h"
 #include "app/app_songs.h"
 #include "app/app_sound.h"
 #include "app/command_queue.h"
@@ -77,6 +78,7 @@ class App final : private NoteSentObserver {
   GazeInput& gaze() { return gaze_.input(); }
   // Song requests (Stop/Play, tempo, seek) waiting for a loaded song.
   const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
+  AppSongRun& songRun() { return songRun_; }
 
  private:
   // Setup, in order.
@@ -129,7 +131,10 @@ class App final : private NoteSentObserver {
   void openPage(const std::string& name);
   void closeTopPage();
   void resetProgress();
-  void queueSongRequest(const Command& command);
+  void songRequest(const Command& command);
+  void loadSong(const std::string& path);
+  void playFree();
+  GuidanceViewState guidanceState() const;
 
   void refreshUiContext();
   void fillViewState();
@@ -166,6 +171,7 @@ class App final : private NoteSentObserver {
   std::string calibrationLabel_ = "Calibrate";
   ImageHandle startPicture_;
   ImageHandle logo_;
+  ImageHandle correctIcon_, errorIcon_;
   int64_t progressResetUntil_ = 0;  // microseconds; the global dwell progress reset
   bool clickWithAlt_ = false;       // the real Alt key was down at the last left press
   KeyShortcuts shortcuts_;
@@ -179,6 +185,7 @@ class App final : private NoteSentObserver {
   AppPlay play_;
   AppGaze gaze_;
   AppSongs songs_;
+  AppSongRun songRun_;
   MainScreen mainScreen_;
   PageStack pages_;
   // Last member: constructed last, and its join in stopBackgroundThread()

@@ -59,28 +59,51 @@ void AppPlay::rebuildKeys(int numberOfKeys, const UiContext& ui) {
   noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
 }
 
-void AppPlay::showExercise(const std::vector<KeyLayout>& layouts, const std::vector<ChordDef>& chords,
-                           const std::vector<bool>& keysUsed, int transpose, int numberOfKeys,
-                           const UiContext& ui) {
+void AppPlay::showExercise(const ExerciseKeyboard& k, const UiContext& ui) {
   {
     auto hold = selector_.lock();
     layout_.freePlay = false;
-    layout_.layouts = layouts;
+    layout_.layouts = k.layouts;
     layout_.currentLayout = 0;
-    layout_.exerciseChords = chords;
+    layout_.exerciseChords = k.chords;
     layout_.chordSet.clear();
-    layout_.params.transpose = transpose;
-    layout_.setKeyCount(numberOfKeys);
-    if (!keysUsed.empty()) layout_.keyUsed = keysUsed;
+    layout_.chordScale = k.chordScale;
+    layout_.params.transpose = k.transpose;
+    layout_.params.semitonesOn = k.semitonesOn;
+    layout_.setKeyCount(k.keyCount);
+    layout_.setRotated(k.rotated);
+    layout_.keyUsed = k.keyUsed;
     layout_.keyUsed.resize(static_cast<size_t>(layout_.keyCount()) + 1, true);
+    layout_.semitoneMark = k.semitoneMark;
+    layout_.semitoneMark.resize(static_cast<size_t>(layout_.keyCount()) + 1, 0);
     selector_.context.freePlay = false;
     routing_.playFree.store(false);
   }
+  keySignatureSharps_ = k.keySignatureSharps;
   noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
+}
+
+void AppPlay::setCurrentLayout(int index) {
+  auto hold = selector_.lock();
+  if (index >= 0 && index < static_cast<int>(layout_.layouts.size())) layout_.currentLayout = index;
+}
+
+void AppPlay::setKeyState(const KeyState& keys) {
+  auto hold = selector_.lock();
+  if (!keys.used.empty()) {
+    layout_.keyUsed = keys.used;
+    layout_.keyUsed.resize(static_cast<size_t>(layout_.keyCount()) + 1, true);
+  }
+  if (!keys.semitoneMarker.empty()) {
+    layout_.semitoneMark.assign(keys.semitoneMarker.begin(), keys.semitoneMarker.end());
+    layout_.semitoneMark.resize(static_cast<size_t>(layout_.keyCount()) + 1, 0);
+  }
 }
 
 void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lowNote, int highNote,
                             const ParameterRecord& r) {
+  keySignatureSharps_ = false;
+  gazePlaying_ = true;
   auto hold = selector_.lock();
   layout_.resetFreePlay(scale.offsets, instrumentOctave, r.numberOfKeys, r.firstNote);
   layout_.updateSemitoneMarks(scale.semitonesAllowed);

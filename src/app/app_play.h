@@ -27,6 +27,7 @@
 #include "settings/key_layout.h"
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
+#include "songs/exercise_keyboard.h"
 #include "ui/ui_context.h"
 
 namespace sorvane {
@@ -52,10 +53,16 @@ class AppPlay {
 
   // The number of keys changed: layout and note buttons follow.
   void rebuildKeys(int numberOfKeys, const UiContext& ui);
-  // A loaded exercise's layouts and chords replace free play (the song
-  // clock switches layouts while a run goes).
-  void showExercise(const std::vector<KeyLayout>& layouts, const std::vector<ChordDef>& chords,
-                    const std::vector<bool>& keysUsed, int transpose, int numberOfKeys, const UiContext& ui);
+  // A loaded exercise's keyboard replaces free play (the song clock
+  // switches layouts while a run goes).
+  void showExercise(const ExerciseKeyboard& keyboard, const UiContext& ui);
+  // The song clock chose layout `index`; the run changed the keys in use.  [main]
+  void setCurrentLayout(int index);
+  void setKeyState(const KeyState& keys);
+  // The song session suspends gaze playing (memory-game demonstration).  [main]
+  void setGazePlaying(bool on) { gazePlaying_ = on; }
+  bool gazePlaying() const { return gazePlaying_; }
+  bool keySignatureSharps() const { return keySignatureSharps_; }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
 
@@ -92,6 +99,8 @@ class AppPlay {
   MidiPortMenu portMenu_;
   std::function<void()> onPlayRequest_;
   bool hideNotUsedNotes_ = false;
+  bool gazePlaying_ = true;
+  bool keySignatureSharps_ = false;
   const uint32_t* dwellTime_ = nullptr;
   const uint32_t* aliveTime_ = nullptr;
   Color buttonColour_{255, 255, 255};

@@ -64,12 +64,13 @@ SongLoad::Outcome SongLoad::load(const std::string& path, LoadedSong* out) {
   for (const std::string& m : impl_->loader.messages()) impl_->log.line(m);
   if (r == ExerciseLoader::Result::MidiMissing) return Outcome::MidiMissing;
   if (r != ExerciseLoader::Result::Loaded) return Outcome::Failed;
-  out->layouts = impl_->exercise.layouts;
-  out->chords = impl_->settings.chords;
-  out->keysUsed = impl_->exercise.keyState.used;
-  out->transpose = impl_->params.transpose;
-  out->numberOfKeys = impl_->params.numberOfKeys;
+  out->keyboard = exerciseKeyboard(impl_->exercise, impl_->settings, impl_->params);
+  out->songLength = impl_->exercise.songLength;
   return Outcome::Loaded;
 }
+
+Exercise& SongLoad::exercise() { return impl_->exercise; }
+ExerciseSettings& SongLoad::settings() { return impl_->settings; }
+MidiSong& SongLoad::song() { return impl_->song; }
 
 }  // namespace sorvane

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "settings/key_layout.h"
+#include "songs/exercise_keyboard.h"
 
 namespace sorvane {
 
@@ -30,13 +31,10 @@ struct SongEnvironmentCalls {
   std::function<void(int)> rebuildKeys;
 };
 
-// What the keyboard needs of a loaded song.
+// What the keyboard and the song run need of a loaded song.
 struct LoadedSong {
-  std::vector<KeyLayout> layouts;
-  std::vector<ChordDef> chords;
-  std::vector<bool> keysUsed;
-  int transpose = 0;
-  int numberOfKeys = 7;
+  ExerciseKeyboard keyboard;
+  double songLength = 0;  // quarters
 };
 
 class SongLoad {
@@ -54,6 +52,11 @@ class SongLoad {
   void setParameters(int numberOfKeys, int firstNote, int transpose);
   // A catalog entry was chosen: a song starts untransposed.
   void resetTranspose();
+  // The records the loader fills; the song session plays them.
+  Exercise& exercise();
+  ExerciseSettings& settings();
+  MidiSong& song();
+
   // Loads `path`; its messages go to the log. `out` is filled when Loaded.
   Outcome load(const std::string& path, LoadedSong* out);
 

@@ -44,13 +44,13 @@ void AppSongs::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, F
   load_.setParameters(p.keyCount, p.firstNote, p.transpose);
 }
 
-bool AppSongs::loadSong(const std::string& path, const UiContext& ui) {
+bool AppSongs::loadSong(const std::string& path, const UiContext& ui, LoadedSong* out) {
   play_.allNotesOff();
   // A song chosen in the catalog starts untransposed.
   load_.resetTranspose();
-  LoadedSong song;
+  LoadedSong& song = *out;
   if (load_.load(path, &song) == SongLoad::Outcome::Loaded) {
-    play_.showExercise(song.layouts, song.chords, song.keysUsed, song.transpose, song.numberOfKeys, ui);
+    play_.showExercise(song.keyboard, ui);
     loaded_ = path;
     return true;
   }

@@ -34,8 +34,9 @@ class AppSongs {
   // Step 14: the catalog folder and its page.  [main]
   void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay);
   // A song was chosen: load it and show its keyboard; on failure back to
-  // free play. True when it loaded.  [main]
-  bool loadSong(const std::string& path, const UiContext& ui);
+  // free play. True when it loaded, with `out` filled.  [main]
+  bool loadSong(const std::string& path, const UiContext& ui, LoadedSong* out);
+  SongLoad& loader() { return load_; }
   void playFree();
 
   CatalogScreen& screen() { return screen_; }

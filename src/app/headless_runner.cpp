@@ -56,6 +56,15 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
     load.kind = CommandKind::LoadSong;
     load.text = run.exercise;
     app_->dispatch(load);
+    if (!run.mode.empty() && app_->songRun().hasSong()) {
+      app_->songRun().selectMode(run.mode == "practice" ? ExerciseMode::PracticeWithoutRhythm
+                                 : run.mode == "memory" ? ExerciseMode::MemoryGame
+                                                        : ExerciseMode::PlayWithRhythm);
+      Command start;
+      start.kind = CommandKind::StopPlay;
+      start.value = 1;
+      app_->dispatch(start);
+    }
   }
 }
 
@@ -114,6 +123,17 @@ PlayReport& HeadlessSession::finish() {
   if (!app_) return report_;
   report_.endMs = clock_.millis();
   report_.loadedSong = app_->loadedSong();
+  // A run still going at the end of the script is stopped, which scores it.
+  if (app_->songRun().hasSong()) {
+    if (app_->songRun().snapshot().playing) {
+      Command stop;
+      stop.kind = CommandKind::StopSong;
+      app_->dispatch(stop);
+      app_->update();
+    }
+    report_.scored = app_->songRun().snapshot().resultAvailable;
+    report_.score = app_->songRun().result();
+  }
   app_.reset();
   // The scratch user folder differs from run to run; the report does not.
   const std::string& user = run_.folders.user;
@@ -177,6 +197,21 @@ void PlayReport::writeJson(std::ostream& out) const {
   w.beginArray();
   for (const std::string& line : log) w.value(line);
   w.endArray();
+  if (scored) {
+    w.key("score");
+    w.beginObject();
+    w.field("matched", score.matched);
+    w.field("scorable", score.scorable);
+    w.field("lateCount", score.lateCount);
+    w.field("earlyCount", score.earlyCount);
+    w.field("lateDeviation", static_cast<double>(score.lateDeviation));
+    w.field("earlyDeviation", static_cast<double>(score.earlyDeviation));
+    w.field("accuracy", static_cast<double>(score.accuracy));
+    w.field("temporalAccuracy", static_cast<double>(score.temporalAccuracy));
+    w.field("wrongNotes", score.wrongNotes);
+    w.field("totalScore", static_cast<double>(score.totalScore));
+    w.endObject();
+  }
   w.field("song", loadedSong);
   w.field("endMs", endMs);
   w.field("frames", frames);

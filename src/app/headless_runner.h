@@ -18,6 +18,7 @@
 #include "app/headless_devices.h"
 #include "app/play_script.h"
 #include "platform/graphics.h"
+#include "songs/song_score.h"
 
 namespace sorvane {
 
@@ -26,6 +27,9 @@ struct PlayRun {
   std::string settingsFile;      // empty: the user folder's
   std::string exercise;          // empty: free play
   std::string instrument;        // empty: the catalog's first
+  // "rhythm", "practice" or "memory": with an exercise, that mode is chosen
+  // and the run started at time 0. Empty: the song waits for Stop/Play.
+  std::string mode;
   std::vector<ScriptEvent> script;
   int width = 1366, height = 768;
   bool keepTake = true;
@@ -53,6 +57,8 @@ struct PlayReport {
   std::vector<Named> pages;
   std::vector<std::string> log;
   std::string loadedSong;
+  bool scored = false;  // a run ended with a result
+  ScoreResult score;
   int64_t endMs = 0;
   int frames = 0;
   std::vector<float> take;  // interleaved stereo at takeRate

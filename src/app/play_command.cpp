@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 constexpr uintmax_t kMaxScriptBytes = 256u << 20;
 
 struct PlayArgs {
-  std::string exercise, instrument, settings, script, out, report, framesDir;
+  std::string exercise, instrument, settings, script, out, report, framesDir, mode;
   int frameEvery = 1;
   int width = 1366, height = 768;
 };
 
 void usage(std::ostream& os) {
-  os << "usage: sorvane play [--exercise FILE | --free] [--instrument NAME] [--settings FILE.dat]\n"
+  os << "usage: sorvane play [--exercise FILE [--mode rhythm|practice|memory] | --free] [--instrument NAME]\n"
+        "                    [--settings FILE.dat]\n"
         "                    --script TRACE.csv [--out take.wav] [--report report.json]\n"
         "                    [--frames-dir DIR --frame-every N] [--size WxH]\n";
 }
@@ -58,6 +59,13 @@ bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& e
     else if (flag == "--script") a.script = v;
     else if (flag == "--out") a.out = v;
     else if (flag == "--report") a.report = v;
+    else if (flag == "--mode") {
+      if (v != "rhythm" && v != "practice" && v != "memory") {
+        error = "--mode is rhythm, practice or memory, not '" + v + "'";
+        return false;
+      }
+      a.mode = v;
+    }
     else if (flag == "--frames-dir") a.framesDir = v;
     else if (flag == "--frame-every") {
       if (!parsePositive(v, &a.frameEvery)) {
@@ -78,6 +86,10 @@ bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& e
   }
   if (free && !a.exercise.empty()) {
     error = "--free and --exercise exclude each other";
+    return false;
+  }
+  if (!a.mode.empty() && a.exercise.empty()) {
+    error = "--mode needs --exercise";
     return false;
   }
   if (a.script.empty()) {
@@ -162,6 +174,7 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   run.settingsFile = a.settings;
   run.exercise = a.exercise;
   run.instrument = a.instrument;
+  run.mode = a.mode;
   run.width = a.width;
   run.height = a.height;
   run.keepTake = !a.out.empty();
@@ -207,7 +220,9 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
   }
   out << "sorvane play: " << report.endMs << " ms, " << report.frames << " frames, " << report.notes.size()
-      << " note events" << (saved ? ", " + std::to_string(saved) + " pictures" : std::string()) << "\n";
+      << " note events" << (saved ? ", " + std::to_string(saved) + " pictures" : std::string())
+      << (report.scored ? ", score " + std::to_string(static_cast<int>(report.score.totalScore + 0.5f)) : std::string())
+      << "\n";
   return status;
 }
 

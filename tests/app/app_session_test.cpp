@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/headless_runner.h"
+#include "cli/bot.h"
 #include "remote/osc_bytes.h"
 #include "settings/persisted_parameters.h"
 #include "songs/song_catalog.h"
@@ -262,14 +265,56 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   load.kind = CommandKind::LoadSong;
   load.text = exercise;
   session.app().dispatch(load);
-  press("/btn0", 1.0f);
+  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "the song took the waiting press";
+  press("/btn0", 1.0f);  // Stop/Play: the run starts
+  session.advanceTo(300);
+  EXPECT_TRUE(session.app().songRun().snapshot().stopPlay);
+  const float tempo = session.app().songRun().snapshot().tempo;
+  press("/btn2", 1.0f);  // tempo down
   session.advanceTo(400);
-  const auto& pending = session.app().pendingSongRequests();
-  ASSERT_EQ(pending.size(), 2u);
-  EXPECT_EQ(pending[0].kind, CommandKind::TempoStep);
-  EXPECT_EQ(pending[0].value, 5);
-  EXPECT_EQ(pending[0].source, CommandSource::Osc);
-  EXPECT_EQ(pending[1].kind, CommandKind::StopPlay);
+  EXPECT_FLOAT_EQ(session.app().songRun().snapshot().tempo, tempo - 5);
+  const PlayReport& r = session.finish();
+  std::vector<std::string> fromOsc;
+  for (const auto& c : r.commands)
+    if (c.source == "osc") fromOsc.push_back(c.name + " " + std::to_string(c.value));
+  EXPECT_EQ(fromOsc, (std::vector<std::string>{"TempoStep 5", "StopPlay 0", "TempoStep -5"}));
+}
+
+TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
+  std::vector<std::string> songs;
+  for (const auto& e : fs::recursive_directory_iterator(std::string(SORVANE_RESOURCE_DIR) + "/catalog")) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && (ext == ".xml" || ext == ".txt") && e.path().filename() != "folderName.txt")
+      songs.push_back(e.path().string());
+  }
+  std::sort(songs.begin(), songs.end());
+  ASSERT_GE(songs.size(), 5u);
+  for (const std::string& song : songs) {
+    SCOPED_TRACE(song);
+    const std::string script = (user_ / "bot.csv").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(runBot({"--exercise", song, "--mode", "rhythm", "--out", script, "--noise-px", "0", "--blink-every-s",
+                      "0", "--seed", "1"},
+                     out, err),
+              0)
+        << err.str();
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    PlayRun run = makeRun();
+    std::vector<std::string> problems;
+    ASSERT_TRUE(parsePlayScript(text.str(), script, &run.script, &problems));
+    run.exercise = song;
+    run.mode = "rhythm";
+    run.keepTake = false;
+    const PlayReport r = play(run);
+    ASSERT_TRUE(r.scored);
+    EXPECT_EQ(r.score.wrongNotes, 0);
+    EXPECT_EQ(r.score.matched, r.score.scorable);
+    EXPECT_FLOAT_EQ(r.score.totalScore, 100.0f);
+    EXPECT_TRUE(r.dwellFires.empty());
+    fs::remove(user_ / kSettingsFileName);
+  }
 }
 
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
