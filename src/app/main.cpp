@@ -112,6 +112,7 @@ int dispatch(const std::vector<std::string>& args) {
   std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
   if (first == "inspect") return runInspect(rest, std::cout, std::cerr);
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
+  if (first == "import-sf2") return runImportSf2Command(rest, std::cout, std::cerr);
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

@@ -1,7 +1,7 @@
 // Assembles the default instrument library into a resource folder:
 // "Instruments/" with one SFZ per catalog entry and its samples, the
 // interface clicks "interfaceSounds.sfz", the catalog "sounds.xml", and an
-// icon per instrument in "icons/". Instruments come from a SoundFont already
+// icon per instrument in "icons/" (and one for instruments the user imports). Instruments come from a SoundFont already
 // converted to SFZ (--converted DIR); any instrument whose files are missing
 // there is made by additive synthesis instead, so the library always sounds.
 //
@@ -189,6 +189,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write the icon of %s\n", in.name);
       return 1;
     }
+  }
+  // Not in the catalog: `sorvane import-sf2` gives it to the user's own instruments.
+  IconCanvas userIcon;
+  drawInstrumentGlyph("user", userIcon);
+  if (!userIcon.savePng((out / "icons" / "instrument_user.png").string())) {
+    std::fprintf(stderr, "cannot write the icon for imported instruments\n");
+    return 1;
   }
   if (!writeFile(out / "sounds.xml", catalogXml(list))) {
     std::fprintf(stderr, "cannot write %s\n", (out / "sounds.xml").c_str());
