@@ -1,6 +1,10 @@
 # Install rules and the Debian package. The program finds its resources in
 # <bin>/../share/sorvane, so the two folders stay siblings under the prefix.
 
+# Installing (and CPack) needs the program, its resources, the icons and the
+# manual page, not every test and benchmark of "all"; scripts/package builds those.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The manual page, compressed as Debian expects.
 set(man_page ${CMAKE_BINARY_DIR}/desktop/sorvane.1.gz)
 add_custom_command(OUTPUT ${man_page}
@@ -11,7 +15,12 @@ add_custom_command(OUTPUT ${man_page}
 add_custom_target(sorvane_man_page ALL DEPENDS ${man_page})
 
 install(TARGETS sorvane RUNTIME DESTINATION bin)
-install(DIRECTORY ${SORVANE_RESOURCE_DIR}/ DESTINATION share/sorvane)
+# The resource folder is also CMake's binary folder of resources/: leave its build files out.
+install(DIRECTORY ${SORVANE_RESOURCE_DIR}/ DESTINATION share/sorvane
+  PATTERN CMakeFiles EXCLUDE
+  PATTERN Makefile EXCLUDE
+  PATTERN cmake_install.cmake EXCLUDE
+  PATTERN CTestTestfile.cmake EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/sorvane.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/io.github.sorvane.Sorvane.metainfo.xml
   DESTINATION share/metainfo)
