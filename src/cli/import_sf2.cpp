@@ -275,6 +275,7 @@ bool install(const Planned& p, const std::string& scratch, const ImportSf2Setup&
   if (ec) out << "  (no icon: " << setup.resourceDir << kUserInstrumentIcon << " is missing)\n";
   *entry = userCatalogEntry(p.name, copied.lowKey, copied.highKey);
   entry->soundfont = p.name + "/" + p.name + ".sfz";
+  entry->iconPath = setup.userDataDir + "icons/" + p.name + ".png";
   out << "Imported \"" << p.name << "\": " << copied.samples << " samples, notes "
       << entry->lowerNote << " to " << entry->higherNote << std::endl;
   return true;

@@ -26,6 +26,16 @@ int opcodeNumber(const std::string& line, const std::string& key) {
   return -1;
 }
 
+// Length of the valid UTF-8 sequence at `s[i]`; 0 when it is none.
+size_t utf8Length(const std::string& s, size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
+  return n;
+}
+
 bool isUnder(const fs::path& path, const fs::path& root) {
   fs::path rel = path.lexically_relative(root);
   return !rel.empty() && *rel.begin() != "..";
@@ -35,10 +45,14 @@ bool isUnder(const fs::path& path, const fs::path& root) {
 
 std::string safeInstrumentName(const std::string& name) {
   std::string out;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool refused = u < 0x20 || u == 0x7f || std::string("/\\:*?\"<>|").find(c) != std::string::npos;
-    out += refused ? '_' : c;
+  for (size_t i = 0; i < name.size();) {
+    // Preset names are often Latin-1: bytes that are not UTF-8 would spoil the catalog.
+    const size_t n = utf8Length(name, i);
+    const auto u = static_cast<unsigned char>(name[i]);
+    const bool refused = n == 0 || u < 0x20 || u == 0x7f ||
+                         (n == 1 && std::string("/\\:*?\"<>|").find(name[i]) != std::string::npos);
+    out += refused ? std::string("_") : name.substr(i, n);
+    i += n == 0 ? 1 : n;
   }
   size_t first = out.find_first_not_of(".- ");
   out = first == std::string::npos ? std::string() : out.substr(first);
@@ -65,7 +79,7 @@ bool appendCatalogEntries(const std::string& existing, const std::vector<Instrum
     x << "  <sound>\n"
       << "    <name>" << xmlEscaped(e.name) << "</name>\n"
       << "    <nameGr>" << xmlEscaped(e.nameGr) << "</nameGr>\n"
-      << "    <icon>" << xmlEscaped(e.name) << ".png</icon>\n"
+      << "    <icon>" << xmlEscaped(fs::path(e.iconPath).filename().string()) << "</icon>\n"
       << "    <soundfont>" << xmlEscaped(e.soundfont) << "</soundfont>\n"
       << "    <lowerNote>" << e.lowerNote << "</lowerNote>\n"
       << "    <higherNote>" << e.higherNote << "</higherNote>\n"

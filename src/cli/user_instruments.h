@@ -18,10 +18,9 @@ namespace sorvane {
 std::string safeInstrumentName(const std::string& name);
 
 // The catalog text with `entries` added before the closing "</instruments>"
-// of `existing` (a new catalog when `existing` is empty), each with the icon
-// "<name>.png". False when
-// `existing` has no closing tag, so a file the user edited is never replaced
-// by a guess. Entries' soundfonts are relative to the user's "Instruments/".
+// of `existing` (a new catalog when `existing` is empty); each names the file
+// of its iconPath as its icon. False when `existing` has no closing tag, so a
+// file the user edited is never replaced by a guess.
 bool appendCatalogEntries(const std::string& existing, const std::vector<InstrumentEntry>& entries,
                           std::string* out);
 std::string xmlEscaped(const std::string& text);

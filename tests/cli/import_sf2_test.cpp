@@ -124,7 +124,8 @@ TEST_F(ImportSf2, PresetNamesBecomeSafeFileNamesInsideTheLibrary) {
     const char* out;
   } cases[] = {{"Church Organ", "Church Organ"}, {"../../etc", "_.._etc"}, {"a/b\\c:d", "a_b_c_d"},
                {"--force", "force"},             {" . ", ""},               {"..", ""},
-               {"Bells...", "Bells"},            {"Tab\there", "Tab_here"}};
+               {"Bells...", "Bells"},            {"Tab\there", "Tab_here"},
+               {"Fl\xfbte", "Fl_te"},           {"Fl\xc3\xbbte \xce\xb1", "Fl\xc3\xbbte \xce\xb1"}};
   for (const Case& c : cases) EXPECT_EQ(safeInstrumentName(c.in), c.out) << c.in;
 }
 
@@ -188,6 +189,7 @@ TEST_F(ImportSf2, ListsPresetsByBankAndProgram) {
 TEST(UserInstruments, CatalogTextRoundTripsAndAnEditedFileIsNeverGuessedAt) {
   InstrumentEntry e = userCatalogEntry("Bass & <Drums> \"x\"", 28, 67);
   e.soundfont = "Bass/Bass.sfz";
+  e.iconPath = "/elsewhere/icons/Bass & <Drums> \"x\".png";
   EXPECT_EQ(e.octave, 2);
   std::string text;
   ASSERT_TRUE(appendCatalogEntries("", {e}, &text));

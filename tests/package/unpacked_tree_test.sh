@@ -31,6 +31,8 @@ for f in applications/sorvane.desktop metainfo/io.github.sorvane.Sorvane.metainf
          icons/hicolor/256x256/apps/sorvane.png sorvane/settings.txt sorvane/sounds.xml; do
   [ -f "$share/$f" ] || fail "the package lacks usr/share/$f"
 done
+[ ! -e "$share/sorvane/CMakeFiles" ] && [ ! -e "$share/sorvane/Makefile" ] ||
+  fail "CMake's build files were packaged with the resources"
 desktop-file-validate "$share/applications/sorvane.desktop"
 appstreamcli validate --no-net "$share/metainfo/io.github.sorvane.Sorvane.metainfo.xml" >/dev/null
 man -l "$share/man/man1/sorvane.1.gz" >/dev/null || fail "man cannot show the manual page"

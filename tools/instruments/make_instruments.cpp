@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/user_instruments.h"
 #include "icon_canvas.h"
 #include "instrument_glyphs.h"
 #include "sound_recipes.h"
@@ -121,35 +122,24 @@ bool copyConverted(const fs::path& converted, const Instrument& in, const fs::pa
   return writeFile(outDir / in.file, text);
 }
 
-std::string xmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
-
+// The catalog in the format the program and `sorvane import-sf2` share.
 std::string catalogXml(const std::vector<Instrument>& list) {
-  std::ostringstream x;
-  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<instruments>\n";
+  std::vector<sorvane::InstrumentEntry> entries;
   for (const Instrument& in : list) {
-    x << "  <sound>\n"
-      << "    <name>" << xmlEscape(in.name) << "</name>\n"
-      << "    <nameGr>" << xmlEscape(in.nameGr) << "</nameGr>\n"
-      << "    <icon>instrument_" << in.glyph << ".png</icon>\n"
-      << "    <soundfont>" << in.file << "</soundfont>\n"
-      << "    <lowerNote>" << in.lowerNote << "</lowerNote>\n"
-      << "    <higherNote>" << in.higherNote << "</higherNote>\n"
-      << "    <octave>" << in.octave << "</octave>\n"
-      << "    <maxVelocity>127</maxVelocity>\n"
-      << "    <volume>" << in.volume << "</volume>\n"
-      << "  </sound>\n";
+    sorvane::InstrumentEntry e;
+    e.name = in.name;
+    e.nameGr = in.nameGr;
+    e.iconPath = std::string("instrument_") + in.glyph + ".png";
+    e.soundfont = in.file;
+    e.lowerNote = in.lowerNote;
+    e.higherNote = in.higherNote;
+    e.octave = in.octave;
+    e.volume = in.volume;
+    entries.push_back(e);
   }
-  x << "</instruments>\n";
-  return x.str();
+  std::string text;
+  sorvane::appendCatalogEntries("", entries, &text);
+  return text;
 }
 
 }  // namespace
