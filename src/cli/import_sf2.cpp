@@ -193,8 +193,8 @@ bool catalogHasRoom(const std::vector<Planned>& plan, const ImportSf2Setup& setu
       std::count_if(plan.begin(), plan.end(), [](const Planned& p) { return !p.inCatalog; }));
   if (all.size() + adding <= InstrumentCatalog::kMaxEntries) return true;
   err << "sorvane import-sf2: the instrument catalog is full: it holds " << all.size()
-      << " instruments, at most " << InstrumentCatalog::kMaxEntries << " fit, and "
-      << adding << " more were asked for";
+      << " instruments, at most " << InstrumentCatalog::kMaxEntries << " fit, and this import adds "
+      << adding;
   if (adding > 1) err << "; choose fewer with --preset";
   err << "\n";
   return false;

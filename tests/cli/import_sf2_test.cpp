@@ -160,7 +160,7 @@ TEST_F(ImportSf2, RefusesBeforeWritingAnything) {
   writeFile((root_ / "resource/sounds.xml").string(), catalogXml(47));
   EXPECT_EQ(run({sf2_}), 1);
   EXPECT_EQ(err_.str(), "sorvane import-sf2: the instrument catalog is full: it holds 47 instruments, "
-                        "at most 49 fit, and 3 more were asked for; choose fewer with --preset\n");
+                        "at most 49 fit, and this import adds 3; choose fewer with --preset\n");
   EXPECT_FALSE(fs::exists(setup_.userDataDir)) << "nothing written";
 
   EXPECT_EQ(run({sf2_, "--preset"}), 2);
