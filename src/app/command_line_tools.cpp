@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/import_sf2.h"
+
 #if __has_include("cli/render.h")
 #include "cli/render.h"
 #define SORVANE_HAVE_RENDER 1
@@ -60,11 +62,14 @@ void printUsage(std::ostream& out) {
          "                           run the whole program headless on a script\n"
          "  sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv [...]\n"
          "                           write the play script of a simulated player on a noisy tracker\n"
+         "  sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
+         "                           make instruments of your own from a SoundFont\n"
          "  sorvane --help | --version\n"
          "\n"
          "Files: resources in $PROGRAMDATA/Sorvane/ (else the installed data folder);\n"
          "parameters and the logs logFile.txt, errorLog.txt in $APPDATA/Sorvane/\n"
-         "(else $XDG_CONFIG_HOME/sorvane/ or ~/.config/sorvane/).\n";
+         "(else $XDG_CONFIG_HOME/sorvane/ or ~/.config/sorvane/); your own instruments in\n"
+         "$XDG_DATA_HOME/sorvane/ (else ~/.local/share/sorvane/).\n";
 }
 
 void printVersion(std::ostream& out) {
@@ -82,6 +87,11 @@ int runRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
   err << "sorvane: render is not available yet\n";
   return 2;
 #endif
+}
+
+int runImportSf2Command(const std::vector<std::string>& args, std::ostream& out,
+                        std::ostream& err) {
+  return runImportSf2(args, out, err, defaultImportSf2Setup());
 }
 
 }  // namespace sorvane

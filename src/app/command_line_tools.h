@@ -24,4 +24,8 @@ void printVersion(std::ostream& out);
 // `sorvane render ...`; a clear message until the offline renderer exists.
 int runRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// `sorvane import-sf2 ...` with the program's folders.
+int runImportSf2Command(const std::vector<std::string>& args, std::ostream& out,
+                        std::ostream& err);
+
 }  // namespace sorvane

@@ -46,6 +46,12 @@ Folders computeFolders(const std::string& exeDir) {
   return f;
 }
 
+std::string userDataFolder() {
+  if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty()) return withSlash(xdg) + "sorvane/";
+  std::string home = env("HOME");
+  return withSlash(home.empty() ? std::string(".") : home) + ".local/share/sorvane/";
+}
+
 bool ensureFolder(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return true;

@@ -5,7 +5,9 @@
 //   <prefix>/share/sorvane/.
 //   User folder: $APPDATA/Sorvane/ when APPDATA is set; otherwise
 //   $XDG_CONFIG_HOME/sorvane/ (default ~/.config/sorvane/).
-// Both strings end with a slash.
+//   User data folder (the user's own instruments, their icons and catalog):
+//   $XDG_DATA_HOME/sorvane/ (default ~/.local/share/sorvane/).
+// All of them end with a slash.
 
 #include <string>
 
@@ -15,6 +17,9 @@ struct Folders {
   std::string resource;
   std::string user;
 };
+
+// The user data folder; not created here.
+std::string userDataFolder();
 
 // `exeDir` is the folder of the running executable (empty when unknown).
 Folders computeFolders(const std::string& exeDir);

@@ -143,6 +143,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
   if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
   if (first == "bot") return runBot(rest, std::cout, std::cerr);
+  if (first == "import-sf2") return runImportSf2Command(rest, std::cout, std::cerr);
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

@@ -1,9 +1,11 @@
 #include "sound/instrument_catalog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/folders.h"
 #include "settings/xml_settings.h"
 
 namespace sorvane {
@@ -56,8 +58,42 @@ bool InstrumentCatalog::add(InstrumentEntry entry, const LogSink& log) {
   return true;
 }
 
-bool InstrumentCatalog::load(const std::string& resourceDir, const LogSink& logIn) {
+bool InstrumentCatalog::load(const std::string& resourceDir, const LogSink& log) {
+  return load(resourceDir, userDataFolder(), log);
+}
+
+bool InstrumentCatalog::load(const std::string& resourceDir, const std::string& userDataDir,
+                             const LogSink& logIn) {
   const LogSink log = logIn ? logIn : LogSink(toStdout);
+  bool ok = loadShipped(resourceDir, log);
+  if (!userDataDir.empty()) loadUserEntries(userDataDir, resourceDir, log);
+  return ok;
+}
+
+void InstrumentCatalog::loadUserEntries(const std::string& userDataDir,
+                                        const std::string& resourceDir, const LogSink& log) {
+  namespace fs = std::filesystem;
+  std::string text;
+  const std::string path = userDataDir + "sounds.xml";
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || !readWhole(path, &text)) return;
+  InstrumentCatalog user;
+  if (!user.loadXmlText(text, userDataDir, path, log)) return;
+  const fs::path shippedInstruments = fs::weakly_canonical(resourceDir + "Instruments", ec);
+  int added = 0;
+  for (InstrumentEntry e : user.entries()) {
+    fs::path sfz = fs::weakly_canonical(userDataDir + "Instruments/" + e.soundfont, ec);
+    e.soundfont = sfz.lexically_relative(shippedInstruments).generic_string();
+    if (!add(std::move(e), log)) {
+      log(path + ": " + std::to_string(user.size() - added) +
+          " of your instruments do not fit in the catalog and are left out");
+      return;
+    }
+    ++added;
+  }
+}
+
+bool InstrumentCatalog::loadShipped(const std::string& resourceDir, const LogSink& log) {
   entries_.clear();
   full_ = false;
   std::string text;

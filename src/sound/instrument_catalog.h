@@ -6,6 +6,12 @@
 // entry is the instrument number used for synthesizer slots, MIDI channels
 // and the per-instrument tables.
 //
+// After the shipped entries come the user's own instruments (made by
+// `sorvane import-sf2`): the user data folder holds a catalog of the same
+// layout ("sounds.xml", "icons/", "Instruments/"). Their soundfont is kept
+// relative to the resource folder's "Instruments/", so the loader, which
+// prefixes every soundfont with that folder, finds them unchanged.
+//
 // Icons are kept as paths; the window code loads the images.
 // Threads: built on [main] at setup, then read-only (any thread may read).
 
@@ -40,8 +46,14 @@ class InstrumentCatalog {
   // ("sounds.txt not found. Opening default instruments...", "Cannot add more
   // than 49 instruments", and messages naming a broken file and line) go to
   // `log` (default: standard output). Returns false when only the default
-  // entry could be made.
+  // entry could be made. The user's catalog of userDataFolder() follows.
   bool load(const std::string& resourceDir, const LogSink& log = {});
+  // The same with the user data folder given ("" for none).
+  bool load(const std::string& resourceDir, const std::string& userDataDir, const LogSink& log);
+  // Appends the entries of `userDataDir` + "sounds.xml" (when it exists)
+  // up to the 49-entry limit; a broken file is logged and skipped.
+  void loadUserEntries(const std::string& userDataDir, const std::string& resourceDir,
+                       const LogSink& log);
   // The two readers, for tests and tools; both append to entries().
   bool loadXmlText(const std::string& text, const std::string& resourceDir,
                    const std::string& nameForMessages, const LogSink& log);
@@ -54,6 +66,7 @@ class InstrumentCatalog {
   const InstrumentEntry* entry(int index) const;
 
  private:
+  bool loadShipped(const std::string& resourceDir, const LogSink& log);
   bool add(InstrumentEntry entry, const LogSink& log);
 
   std::vector<InstrumentEntry> entries_;

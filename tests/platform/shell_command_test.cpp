@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "platform/clock.h"
 
 namespace sorvane {
 
@@ -27,6 +30,33 @@ TEST(ShellCommand, RunsTheWholeLineThroughTheShellAndWaits) {
   std::getline(std::ifstream(out), line);
   EXPECT_EQ(line, "A B");
   std::filesystem::remove(out);
+}
+
+TEST(RunProgram, PassesEachArgumentUnchangedWithoutAShell) {
+  namespace fs = std::filesystem;
+  const fs::path out = fs::temp_directory_path() / ("sorvane_program_" + std::to_string(::getpid()) + ".txt");
+  ManualClock clock;
+  int reports = 0;
+  ProgramRun run;
+  // printf prints its arguments one per line; a shell would have split, expanded or run them.
+  run.argv = {"printf", "%s|%s|%s\n", "a b; echo no", "$(id) `id` *", "-x"};
+  run.environment = {"SORVANE_PROBE=1"};
+  run.outputPath = out.string();
+  ShellResult r = runProgram(run, clock, [&](double) { ++reports; });
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitStatus, 0);
+  std::ostringstream text;
+  text << std::ifstream(out).rdbuf();
+  EXPECT_EQ(text.str(), "a b; echo no|$(id) `id` *|-x\n");
+
+  run.argv = {"sh", "-c", "test \"$SORVANE_PROBE\" = 1 && sleep 0.3 && exit 5"};
+  r = runProgram(run, clock, [&](double) { ++reports; });
+  EXPECT_EQ(r.exitStatus, 5);
+  EXPECT_GT(reports, 0) << "the waiting callback reports while the program runs";
+
+  run.argv = {"no-such-program-sorvane"};
+  EXPECT_FALSE(runProgram(run, clock).started);
+  fs::remove(out);
 }
 
 }  // namespace sorvane

@@ -1,8 +1,12 @@
 // Draws the default icons: white glyphs on transparency (the program tints
 // them), plus the coloured start picture. Usage:
 //   sorvane_icon_generator OUTPUT_DIR DIGIT_FONT NAME_FONT
+// or, for the desktop menu's icon in the sizes of the hicolor theme
+// (OUTPUT_DIR/NxN/apps/sorvane.png):
+//   sorvane_icon_generator --app-icon OUTPUT_DIR
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -155,18 +159,31 @@ void paintLogo(Canvas& c) {
                  polyline({{0.53f, 0.37f}, {0.6f, 0.43f}, {0.6f, 0.49f}}, 0.04f)}));
 }
 
+const Rgba kKeyColours[] = {{0.95f, 0.26f, 0.21f, 1}, {1.0f, 0.6f, 0.0f, 1}, {1.0f, 0.92f, 0.23f, 1},
+                            {0.3f, 0.69f, 0.31f, 1},  {0.0f, 0.74f, 0.83f, 1}, {0.13f, 0.59f, 0.95f, 1},
+                            {0.4f, 0.23f, 0.72f, 1},  {0.91f, 0.12f, 0.39f, 1}};
+
 void paintStartPicture(Canvas& c) {
   // The instrument's ring of coloured keys around an empty centre (the logo
   // is drawn there), and the name below it.
-  const Rgba colours[] = {{0.95f, 0.26f, 0.21f, 1}, {1.0f, 0.6f, 0.0f, 1}, {1.0f, 0.92f, 0.23f, 1},
-                          {0.3f, 0.69f, 0.31f, 1},  {0.0f, 0.74f, 0.83f, 1}, {0.13f, 0.59f, 0.95f, 1},
-                          {0.4f, 0.23f, 0.72f, 1},  {0.91f, 0.12f, 0.39f, 1}};
+  const Rgba* colours = kKeyColours;
   // The canvas is 0.9 x 1.0 high in units of its width; the ring's centre is
   // the picture's centre, so the logo drawn at the window centre sits inside it.
   const Vec centre{0.5f, 0.5f / 0.9f};
   for (int k = 0; k < 8; ++k) c.fill(keyRing(centre, 0.2f, 0.4f, 8, 0.018f, k), colours[k]);
   c.fill(ring(centre, 0.41f, 0.006f), {1, 1, 1, 0.8f});
   c.text("Sorvane", g_nameFont, 0.11f, 0.5f, 1.09f);
+}
+
+void paintAppIcon(Canvas& c) {
+  // The ring of keys on a dark disc, so it reads on light and dark menus,
+  // with the eye of the logo inside. Small sizes keep only the ring and a pupil.
+  c.fill(circle({0.5f, 0.5f}, 0.48f), {0.1f, 0.12f, 0.2f, 1});
+  for (int k = 0; k < 8; ++k) c.fill(keyRing({0.5f, 0.5f}, 0.25f, 0.44f, 8, 0.02f, k), kKeyColours[k]);
+  const float b = 0.1f, a = 0.17f, R = (a * a + b * b) / (2 * b), k = R - b;
+  Shape eye = intersect(circle({0.5f, 0.5f + k}, R), circle({0.5f, 0.5f - k}, R));
+  c.fill(outlineOf(eye, 0.025f));
+  c.fill(circle({0.5f, 0.5f}, 0.07f));
 }
 
 bool save(Canvas& c, const std::string& dir, const std::string& name) {
@@ -179,6 +196,18 @@ bool save(Canvas& c, const std::string& dir, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--app-icon") {
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      const std::string dir = std::string(argv[2]) + "/" + std::to_string(size) + "x" +
+                              std::to_string(size) + "/apps";
+      std::filesystem::create_directories(dir);
+      Canvas c(size, size);
+      paintAppIcon(c);
+      ok = save(c, dir, "sorvane") && ok;
+    }
+    return ok ? 0 : 1;
+  }
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s OUTPUT_DIR DIGIT_FONT NAME_FONT\n", argv[0]);
     return 2;

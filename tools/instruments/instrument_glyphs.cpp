@@ -179,6 +179,17 @@ void bass(IconCanvas& c) {
   c.eraseMode(false);
 }
 
+// An instrument the user imported: two beamed notes and a plus.
+void userInstrument(IconCanvas& c) {
+  c.ellipse(0.38f, 0.76f, 0.11f, 0.08f);
+  c.ellipse(0.74f, 0.68f, 0.11f, 0.08f);
+  c.line(0.47f, 0.76f, 0.47f, 0.34f, 0.05f);
+  c.line(0.83f, 0.68f, 0.83f, 0.26f, 0.05f);
+  c.polygon({{0.445f, 0.3f}, {0.855f, 0.22f}, {0.855f, 0.33f}, {0.445f, 0.41f}});
+  c.line(0.08f, 0.24f, 0.32f, 0.24f, 0.06f);
+  c.line(0.2f, 0.12f, 0.2f, 0.36f, 0.06f);
+}
+
 }  // namespace
 
 bool drawInstrumentGlyph(const std::string& glyph, IconCanvas& c) {
@@ -187,6 +198,7 @@ bool drawInstrumentGlyph(const std::string& glyph, IconCanvas& c) {
       {"cello", cello},     {"strings", strings}, {"guitar", guitar},       {"marimba", marimba},
       {"vibraphone", vibraphone}, {"choir", choir}, {"organ", organ},       {"trumpet", trumpet},
       {"clarinet", clarinet}, {"drums", drums},   {"harp", harp},           {"bass", bass},
+      {"user", userInstrument},
   };
   auto it = glyphs.find(glyph);
   if (it == glyphs.end()) return false;

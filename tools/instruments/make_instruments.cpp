@@ -1,7 +1,7 @@
 // Assembles the default instrument library into a resource folder:
 // "Instruments/" with one SFZ per catalog entry and its samples, the
 // interface clicks "interfaceSounds.sfz", the catalog "sounds.xml", and an
-// icon per instrument in "icons/". Instruments come from a SoundFont already
+// icon per instrument in "icons/" (and one for instruments the user imports). Instruments come from a SoundFont already
 // converted to SFZ (--converted DIR); any instrument whose files are missing
 // there is made by additive synthesis instead, so the library always sounds.
 //
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/user_instruments.h"
 #include "icon_canvas.h"
 #include "instrument_glyphs.h"
 #include "sound_recipes.h"
@@ -256,35 +257,24 @@ std::string closeKeyGaps(const std::string& sfz, int low, int high) {
   return joinLines(lines);
 }
 
-std::string xmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
-
+// The catalog in the format the program and `sorvane import-sf2` share.
 std::string catalogXml(const std::vector<Instrument>& list) {
-  std::ostringstream x;
-  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<instruments>\n";
+  std::vector<sorvane::InstrumentEntry> entries;
   for (const Instrument& in : list) {
-    x << "  <sound>\n"
-      << "    <name>" << xmlEscape(in.name) << "</name>\n"
-      << "    <nameGr>" << xmlEscape(in.nameGr) << "</nameGr>\n"
-      << "    <icon>instrument_" << in.glyph << ".png</icon>\n"
-      << "    <soundfont>" << in.file << "</soundfont>\n"
-      << "    <lowerNote>" << in.lowerNote << "</lowerNote>\n"
-      << "    <higherNote>" << in.higherNote << "</higherNote>\n"
-      << "    <octave>" << in.octave << "</octave>\n"
-      << "    <maxVelocity>127</maxVelocity>\n"
-      << "    <volume>1</volume>\n"
-      << "  </sound>\n";
+    sorvane::InstrumentEntry e;
+    e.name = in.name;
+    e.nameGr = in.nameGr;
+    e.iconPath = std::string("instrument_") + in.glyph + ".png";
+    e.soundfont = in.file;
+    e.lowerNote = in.lowerNote;
+    e.higherNote = in.higherNote;
+    e.octave = in.octave;
+    e.volume = 1.0f;  // each instrument's level lives in its SFZ
+    entries.push_back(e);
   }
-  x << "</instruments>\n";
-  return x.str();
+  std::string text;
+  sorvane::appendCatalogEntries("", entries, &text);
+  return text;
 }
 
 }  // namespace
@@ -324,6 +314,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write the icon of %s\n", in.name);
       return 1;
     }
+  }
+  // Not in the catalog: `sorvane import-sf2` gives it to the user's own instruments.
+  IconCanvas userIcon;
+  drawInstrumentGlyph("user", userIcon);
+  if (!userIcon.savePng((out / "icons" / "instrument_user.png").string())) {
+    std::fprintf(stderr, "cannot write the icon for imported instruments\n");
+    return 1;
   }
   if (!writeFile(out / "sounds.xml", catalogXml(list))) {
     std::fprintf(stderr, "cannot write %s\n", (out / "sounds.xml").c_str());

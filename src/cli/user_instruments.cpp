@@ -1,0 +1,181 @@
+#include "cli/user_instruments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The number after `key=` in a line of opcodes; -1 when absent.
+int opcodeNumber(const std::string& line, const std::string& key) {
+  for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+    if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t') continue;  // "hikey" is no "key"
+    int value = -1;
+    const char* b = line.data() + at + key.size();
+    auto r = std::from_chars(b, line.data() + line.size(), value);
+    if (r.ec == std::errc() && value >= 0 && value <= 127) return value;
+  }
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`; 0 when it is none.
+size_t utf8Length(const std::string& s, size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
+  return n;
+}
+
+bool isUnder(const fs::path& path, const fs::path& root) {
+  fs::path rel = path.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+std::string safeInstrumentName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    // Preset names are often Latin-1: bytes that are not UTF-8 would spoil the catalog.
+    const size_t n = utf8Length(name, i);
+    const auto u = static_cast<unsigned char>(name[i]);
+    const bool refused = n == 0 || u < 0x20 || u == 0x7f ||
+                         (n == 1 && std::string("/\\:*?\"<>|").find(name[i]) != std::string::npos);
+    out += refused ? std::string("_") : name.substr(i, n);
+    i += n == 0 ? 1 : n;
+  }
+  size_t first = out.find_first_not_of(".- ");
+  out = first == std::string::npos ? std::string() : out.substr(first);
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+bool appendCatalogEntries(const std::string& existing, const std::vector<InstrumentEntry>& entries,
+                          std::string* out) {
+  std::ostringstream x;
+  for (const InstrumentEntry& e : entries) {
+    x << "  <sound>\n"
+      << "    <name>" << xmlEscaped(e.name) << "</name>\n"
+      << "    <nameGr>" << xmlEscaped(e.nameGr) << "</nameGr>\n"
+      << "    <icon>" << xmlEscaped(fs::path(e.iconPath).filename().string()) << "</icon>\n"
+      << "    <soundfont>" << xmlEscaped(e.soundfont) << "</soundfont>\n"
+      << "    <lowerNote>" << e.lowerNote << "</lowerNote>\n"
+      << "    <higherNote>" << e.higherNote << "</higherNote>\n"
+      << "    <octave>" << e.octave << "</octave>\n"
+      << "    <maxVelocity>" << e.maxVelocity << "</maxVelocity>\n"
+      << "    <volume>" << e.volume << "</volume>\n"
+      << "  </sound>\n";
+  }
+  if (existing.find_first_not_of(" \t\r\n") == std::string::npos) {
+    *out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<instruments>\n" + x.str() + "</instruments>\n";
+    return true;
+  }
+  const size_t close = existing.rfind("</instruments>");
+  if (close == std::string::npos) return false;
+  *out = existing.substr(0, close) + x.str() + existing.substr(close);
+  return true;
+}
+
+bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
+                        const std::string& toDir, const std::string& sfzName,
+                        CopiedInstrument* copied, std::string* error) {
+  std::ifstream in(sfzPath, std::ios::binary);
+  if (!in) {
+    *error = sfzPath + ": cannot be read";
+    return false;
+  }
+  std::error_code ec;
+  const fs::path rootDir = fs::weakly_canonical(root, ec);
+  const fs::path sfzDir = fs::path(sfzPath).parent_path();
+  fs::create_directories(fs::path(toDir) / "samples", ec);
+  std::map<fs::path, std::string> copiedAs;  // source sample -> file name under samples/
+  std::set<std::string> usedNames;
+  std::ostringstream text;
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    for (const char* key : {"lokey=", "key="})
+      if (int v = opcodeNumber(line, key); v >= 0) copied->lowKey = std::min(copied->lowKey, v);
+    for (const char* key : {"hikey=", "key="})
+      if (int v = opcodeNumber(line, key); v >= 0) copied->highKey = std::max(copied->highKey, v);
+    const size_t at = line.find("sample=");
+    if (at == std::string::npos) {
+      text << line << '\n';
+      continue;
+    }
+    // The sample path runs to the end of the line (it may hold spaces).
+    std::string value = line.substr(at + 7);
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    std::replace(value.begin(), value.end(), '\\', '/');
+    const fs::path source = fs::weakly_canonical(sfzDir / value, ec);
+    if (ec || !isUnder(source, rootDir) || !fs::is_regular_file(source, ec)) {
+      *error = sfzPath + ":" + std::to_string(lineNo) + ": sample \"" + value + "\" not found";
+      return false;
+    }
+    auto [it, isNew] = copiedAs.emplace(source, std::string());
+    if (isNew) {
+      std::string name = source.filename().string();
+      for (int n = 2; !usedNames.insert(name).second; ++n)
+        name = source.stem().string() + "_" + std::to_string(n) + source.extension().string();
+      it->second = name;
+      fs::copy_file(source, fs::path(toDir) / "samples" / name, fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        *error = (fs::path(toDir) / "samples" / name).string() + ": " + ec.message();
+        return false;
+      }
+      ++copied->samples;
+    }
+    text << line.substr(0, at) << "sample=samples/" << it->second << '\n';
+  }
+  if (copied->samples == 0) {
+    *error = sfzPath + ": names no samples";
+    return false;
+  }
+  std::ofstream out(fs::path(toDir) / sfzName, std::ios::binary);
+  out << text.str();
+  if (!out.flush()) {
+    *error = (fs::path(toDir) / sfzName).string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+InstrumentEntry userCatalogEntry(const std::string& name, int lowKey, int highKey) {
+  InstrumentEntry e;
+  e.name = name;
+  if (lowKey > highKey) std::swap(lowKey, highKey);
+  e.lowerNote = lowKey;
+  e.higherNote = highKey;
+  // Middle C's octave when an octave above it fits, else the octave below the middle of the range.
+  if (lowKey <= 60 && highKey >= 72) {
+    e.octave = 4;
+  } else {
+    e.octave = std::clamp(((lowKey + highKey) / 2 - 6 - 12) / 12, 0, 9);
+  }
+  // Converted samples are normalised: the shipped instruments play them at about this level.
+  e.volume = 0.3f;
+  return e;
+}
+
+}  // namespace sorvane

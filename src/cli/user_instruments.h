@@ -1,0 +1,44 @@
+#pragma once
+// The user's instrument library in the user data folder, laid out like the
+// resource folder: "Instruments/<name>/<name>.sfz" with its "samples/",
+// "icons/<name>.png" and the catalog "sounds.xml". Written by
+// `sorvane import-sf2`; the instrument catalog reads it after the shipped one.
+
+#include <string>
+#include <vector>
+
+#include "sound/instrument_catalog.h"
+
+namespace sorvane {
+
+// A name that is safe as one file name: path separators, control characters
+// and the characters other systems refuse become '_', leading dots, dashes
+// and spaces and trailing dots and spaces are dropped; empty when nothing is
+// left (the caller picks another name).
+std::string safeInstrumentName(const std::string& name);
+
+// The catalog text with `entries` added before the closing "</instruments>"
+// of `existing` (a new catalog when `existing` is empty); each names the file
+// of its iconPath as its icon. False when `existing` has no closing tag, so a
+// file the user edited is never replaced by a guess.
+bool appendCatalogEntries(const std::string& existing, const std::vector<InstrumentEntry>& entries,
+                          std::string* out);
+std::string xmlEscaped(const std::string& text);
+
+// Copies the SFZ `sfzPath` into folder `toDir` as `sfzName`, with every
+// sample it names copied into `toDir`/samples/ and its "sample=" lines
+// pointing there. Samples must lie under `root` (the conversion's folder).
+// The key range of its regions goes to lowKey/highKey. False with `error`.
+struct CopiedInstrument {
+  int samples = 0;
+  int lowKey = 127, highKey = 0;
+};
+bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
+                        const std::string& toDir, const std::string& sfzName,
+                        CopiedInstrument* copied, std::string* error);
+
+// A catalog entry for an instrument playing lowKey..highKey: the free-play
+// octave puts the root (octave x 12 + 12) where a scale above it still fits.
+InstrumentEntry userCatalogEntry(const std::string& name, int lowKey, int highKey);
+
+}  // namespace sorvane
