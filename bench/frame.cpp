@@ -4,7 +4,7 @@
 // process CPU time (every thread, so a software rasteriser's threads count)
 // divided by the frames, and the wall time beside it.
 //
-//   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/frame [FRAMES] [--shot PREFIX]
+//   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/frame [FRAMES] [--shot PREFIX] [--only free|page]
 //
 // --shot writes the last frame of each scene as PREFIX-free.png and
 // PREFIX-page.png, to compare the look before and after a drawing change.
@@ -87,8 +87,8 @@ Result measure(Window& window, GlGraphics& g, int frames, const std::function<vo
 
 // The keyboard as free play shows it at start: the first scale, factory
 // parameters, the resource folder's settings, the catalog button and the
-// no-gaze text box. The gaze walks round the ring, so a different key is
-// active in most frames.
+// no-gaze text box. The gaze walks round the ring, entering a new key every
+// ten frames or so (a quick melody), so the active key keeps changing.
 Result freePlay(Window& window, GlGraphics& g, const std::string& res, int frames, const std::string& shot) {
   ManualClock clock;
   PersistedParameters params;
@@ -145,7 +145,7 @@ Result freePlay(Window& window, GlGraphics& g, const std::string& res, int frame
   return measure(window, g, frames, [&](int i) {
     layout.computeGeometry(window.width(), window.height());
     const LayoutGeometry& geo = layout.geometry();
-    const Point p = layout.pointAt(0.37f * static_cast<float>(i), 0.5f * (geo.innerRadius + geo.outerRadius));
+    const Point p = layout.pointAt(0.05f * static_cast<float>(i), 0.5f * (geo.innerRadius + geo.outerRadius));
     clock.advanceMillis(33);
     selector.selectNotes(p.x, p.y);
     ui.gazePoint = p;
@@ -189,11 +189,13 @@ Result page(Window& window, GlGraphics& g, const std::string& res, int frames, c
 
 int run(int argc, char** argv) {
   int frames = 180;
-  std::string shot;
+  std::string shot, only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shot" && i + 1 < argc) {
       shot = argv[++i];
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
       frames = std::max(1, std::atoi(argv[i]));
     }
@@ -213,10 +215,14 @@ int run(int argc, char** argv) {
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::printf("window %dx%d, %s, %d frames per scene\n", window.width(), window.height(),
               renderer ? renderer : "?", frames);
-  const Result f = freePlay(window, g, res, frames, shot.empty() ? "" : shot + "-free.png");
-  std::printf("free play: %.2f ms CPU per frame (%.2f ms wall)\n", f.cpuMsPerFrame, f.wallMsPerFrame);
-  const Result p = page(window, g, res, frames, shot.empty() ? "" : shot + "-page.png");
-  std::printf("page:      %.2f ms CPU per frame (%.2f ms wall)\n", p.cpuMsPerFrame, p.wallMsPerFrame);
+  if (only.empty() || only == "free") {
+    const Result f = freePlay(window, g, res, frames, shot.empty() ? "" : shot + "-free.png");
+    std::printf("free play: %.2f ms CPU per frame (%.2f ms wall)\n", f.cpuMsPerFrame, f.wallMsPerFrame);
+  }
+  if (only.empty() || only == "page") {
+    const Result p = page(window, g, res, frames, shot.empty() ? "" : shot + "-page.png");
+    std::printf("page:      %.2f ms CPU per frame (%.2f ms wall)\n", p.cpuMsPerFrame, p.wallMsPerFrame);
+  }
   return 0;
 }
 

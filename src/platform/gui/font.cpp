@@ -24,6 +24,7 @@ struct Font::Page {
   int shelfY = 0, shelfH = 0, cursorX = 0;
   unsigned texture = 0;
   bool dirty = true;
+  std::vector<float> quads;  // scratch of draw()
 };
 
 bool Font::inLoadedRanges(char32_t cp) {
@@ -164,37 +165,37 @@ void Font::uploadPage(Page& p) {
 
 void Font::draw(const std::string& utf8, float x, float y) {
   if (!face_) return;
-  // Rasterise first: a new glyph may dirty or add a page.
-  for (size_t pos = 0; pos < utf8.size();) glyph(nextCodePoint(utf8, pos));
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // The quads of each atlas page go to GL in one run: (x, y, u, v) per corner.
+  for (auto& p : pages_) p->quads.clear();
   float penX = x;
-  int bound = -1;
   const float inv = 1.0f / kPageSize;
   for (size_t pos = 0; pos < utf8.size();) {
     const Glyph& g = glyph(nextCodePoint(utf8, pos));
     if (g.page >= 0) {
-      Page& p = *pages_[g.page];
-      if (p.dirty) {
-        uploadPage(p);
-        bound = g.page;
-      }
-      if (bound != g.page) {
-        glBindTexture(GL_TEXTURE_2D, p.texture);
-        bound = g.page;
-      }
       // Snap to whole pixels so small text stays crisp.
-      float x0 = std::round(penX + g.left), y0 = std::round(y - g.top);
-      float x1 = x0 + g.w, y1 = y0 + g.h;
-      float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
-      glBegin(GL_QUADS);
-      glTexCoord2f(u0, v0); glVertex2f(x0, y0);
-      glTexCoord2f(u1, v0); glVertex2f(x1, y0);
-      glTexCoord2f(u1, v1); glVertex2f(x1, y1);
-      glTexCoord2f(u0, v1); glVertex2f(x0, y1);
-      glEnd();
+      const float x0 = std::round(penX + g.left), y0 = std::round(y - g.top);
+      const float x1 = x0 + g.w, y1 = y0 + g.h;
+      const float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
+      pages_[g.page]->quads.insert(pages_[g.page]->quads.end(),
+                                   {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1, x0, y1, u0, v1});
     }
     penX += g.advance;
+  }
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  for (auto& p : pages_) {
+    if (p->quads.empty()) continue;
+    if (p->dirty) {
+      uploadPage(*p);  // binds the page
+    } else {
+      glBindTexture(GL_TEXTURE_2D, p->texture);
+    }
+    glBegin(GL_QUADS);
+    for (size_t i = 0; i + 3 < p->quads.size(); i += 4) {
+      glTexCoord2f(p->quads[i + 2], p->quads[i + 3]);
+      glVertex2f(p->quads[i], p->quads[i + 1]);
+    }
+    glEnd();
   }
   glDisable(GL_TEXTURE_2D);
 }
