@@ -33,7 +33,7 @@ TEST_F(GlTest, ConcavePolygonLeavesItsNotchEmpty) {
   // An L shape: the notch at the top right must stay black.
   g_->setColor(kBlue);
   g_->polygon({{20, 20}, {60, 20}, {60, 80}, {120, 80}, {120, 120}, {20, 120}});
-  // The stencil is left clean: later shapes fill completely.
+  // A convex polygon after it fills completely.
   g_->setColor(kRed);
   g_->polygon({{150, 20}, {190, 20}, {190, 60}, {150, 60}});
   EXPECT_EQ(at(40, 40), kBlue);

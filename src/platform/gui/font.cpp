@@ -12,7 +12,13 @@
 namespace sorvane {
 namespace {
 
-constexpr int kPageSize = 1024;
+// Pages hold about 16 x 16 glyph cells, between 256² and 1024² bytes: the
+// small fonts' few glyphs need no megabyte each (kept twice, here and in GL).
+int pageSizeFor(int pixelSize) {
+  int side = 256;
+  while (side < 1024 && side < 16 * pixelSize) side *= 2;
+  return side;
+}
 constexpr int kPad = 1;  // keeps bilinear sampling off the neighbours
 
 FT_Face asFace(void* p) { return static_cast<FT_Face>(p); }
@@ -20,10 +26,12 @@ FT_Face asFace(void* p) { return static_cast<FT_Face>(p); }
 }  // namespace
 
 struct Font::Page {
-  std::vector<uint8_t> alpha = std::vector<uint8_t>(size_t(kPageSize) * kPageSize, 0);
+  explicit Page(int side) : alpha(size_t(side) * side, 0) {}
+  std::vector<uint8_t> alpha;
   int shelfY = 0, shelfH = 0, cursorX = 0;
   unsigned texture = 0;
   bool dirty = true;
+  std::vector<float> quads;  // scratch of draw()
 };
 
 bool Font::inLoadedRanges(char32_t cp) {
@@ -51,6 +59,7 @@ bool Font::load(const std::string& path, int pixelSize, std::string* error) {
   if (face_) FT_Done_Face(asFace(face_));
   face_ = nullptr;
   pixelSize_ = std::max(1, pixelSize);
+  pageSize_ = pageSizeFor(pixelSize_);
   if (!library_) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {
@@ -77,16 +86,16 @@ bool Font::hasGlyph(char32_t cp) const {
 }
 
 bool Font::place(int w, int h, int& page, int& x, int& y) {
-  if (w + kPad > kPageSize || h + kPad > kPageSize) return false;
-  if (pages_.empty()) pages_.push_back(std::make_unique<Page>());
+  if (w + kPad > pageSize_ || h + kPad > pageSize_) return false;
+  if (pages_.empty()) pages_.push_back(std::make_unique<Page>(pageSize_));
   Page* p = pages_.back().get();
-  if (p->cursorX + w + kPad > kPageSize) {  // next shelf
+  if (p->cursorX + w + kPad > pageSize_) {  // next shelf
     p->shelfY += p->shelfH;
     p->shelfH = 0;
     p->cursorX = 0;
   }
-  if (p->shelfY + h + kPad > kPageSize) {  // next page
-    pages_.push_back(std::make_unique<Page>());
+  if (p->shelfY + h + kPad > pageSize_) {  // next page
+    pages_.push_back(std::make_unique<Page>(pageSize_));
     p = pages_.back().get();
   }
   page = static_cast<int>(pages_.size()) - 1;
@@ -116,7 +125,7 @@ const Font::Glyph& Font::glyph(char32_t cp) {
         place(g.w, g.h, g.page, g.x, g.y)) {
       Page& p = *pages_[g.page];
       for (int r = 0; r < g.h; ++r) {
-        std::copy_n(bm.buffer + r * bm.pitch, g.w, &p.alpha[size_t(g.y + r) * kPageSize + g.x]);
+        std::copy_n(bm.buffer + r * bm.pitch, g.w, &p.alpha[size_t(g.y + r) * pageSize_ + g.x]);
       }
       p.dirty = true;
     }
@@ -157,44 +166,44 @@ void Font::uploadPage(Page& p) {
     glBindTexture(GL_TEXTURE_2D, p.texture);
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kPageSize, kPageSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, pageSize_, pageSize_, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                p.alpha.data());
   p.dirty = false;
 }
 
 void Font::draw(const std::string& utf8, float x, float y) {
   if (!face_) return;
-  // Rasterise first: a new glyph may dirty or add a page.
-  for (size_t pos = 0; pos < utf8.size();) glyph(nextCodePoint(utf8, pos));
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // The quads of each atlas page go to GL in one run: (x, y, u, v) per corner.
+  for (auto& p : pages_) p->quads.clear();
   float penX = x;
-  int bound = -1;
-  const float inv = 1.0f / kPageSize;
+  const float inv = 1.0f / static_cast<float>(pageSize_);
   for (size_t pos = 0; pos < utf8.size();) {
     const Glyph& g = glyph(nextCodePoint(utf8, pos));
     if (g.page >= 0) {
-      Page& p = *pages_[g.page];
-      if (p.dirty) {
-        uploadPage(p);
-        bound = g.page;
-      }
-      if (bound != g.page) {
-        glBindTexture(GL_TEXTURE_2D, p.texture);
-        bound = g.page;
-      }
       // Snap to whole pixels so small text stays crisp.
-      float x0 = std::round(penX + g.left), y0 = std::round(y - g.top);
-      float x1 = x0 + g.w, y1 = y0 + g.h;
-      float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
-      glBegin(GL_QUADS);
-      glTexCoord2f(u0, v0); glVertex2f(x0, y0);
-      glTexCoord2f(u1, v0); glVertex2f(x1, y0);
-      glTexCoord2f(u1, v1); glVertex2f(x1, y1);
-      glTexCoord2f(u0, v1); glVertex2f(x0, y1);
-      glEnd();
+      const float x0 = std::round(penX + g.left), y0 = std::round(y - g.top);
+      const float x1 = x0 + g.w, y1 = y0 + g.h;
+      const float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
+      pages_[g.page]->quads.insert(pages_[g.page]->quads.end(),
+                                   {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1, x0, y1, u0, v1});
     }
     penX += g.advance;
+  }
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  for (auto& p : pages_) {
+    if (p->quads.empty()) continue;
+    if (p->dirty) {
+      uploadPage(*p);  // binds the page
+    } else {
+      glBindTexture(GL_TEXTURE_2D, p->texture);
+    }
+    glBegin(GL_QUADS);
+    for (size_t i = 0; i + 3 < p->quads.size(); i += 4) {
+      glTexCoord2f(p->quads[i + 2], p->quads[i + 3]);
+      glVertex2f(p->quads[i], p->quads[i + 1]);
+    }
+    glEnd();
   }
   glDisable(GL_TEXTURE_2D);
 }

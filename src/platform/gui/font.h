@@ -1,7 +1,7 @@
 #pragma once
 // One TrueType face at one pixel size, anti-aliased, 72 dpi. Glyphs of the
 // Latin and Greek ranges are rasterised on first use into atlas pages (CPU
-// side); measuring needs no OpenGL context, drawing uploads dirty pages.
+// side, 256² to 1024² by the pixel size); measuring needs no OpenGL context, drawing uploads dirty pages.
 // Owned by GlGraphics; main thread only.
 
 #include <cstdint>
@@ -58,6 +58,7 @@ class Font {
   void* library_ = nullptr;  // FT_Library
   void* face_ = nullptr;     // FT_Face
   int pixelSize_ = 0;
+  int pageSize_ = 256;  // side of the square atlas pages
   float lineHeight_ = 0;
   float ascender_ = 0;
   std::map<char32_t, Glyph> glyphs_;

@@ -24,6 +24,7 @@ GlGraphics::~GlGraphics() {
 }
 
 void GlGraphics::beginFrame(int w, int h) {
+  fills_.endFrame();
   width_ = w;
   height_ = h;
   glViewport(0, 0, w, h);
@@ -67,41 +68,45 @@ void GlGraphics::setCircleResolution(int segments) { circleResolution_ = std::ma
 
 void GlGraphics::clear(Color bg) {
   glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, bg.a / 255.0f);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlGraphics::fillConvex(const std::vector<Point>& pts) {
-  glBegin(GL_TRIANGLE_FAN);
+// Immediate mode on purpose: Mesa gathers consecutive glBegin/glEnd runs into
+// one draw, while every client-side vertex array is a draw and an upload of
+// its own, which cost more than the drawing on a software rasteriser.
+void GlGraphics::drawVertices(unsigned mode, const std::vector<Point>& pts) {
+  if (pts.empty()) return;
+  glBegin(mode);
   for (const Point& p : pts) glVertex2f(p.x, p.y);
   glEnd();
 }
 
-// Even-odd fill of any simple or self-intersecting outline: a fan inverts the
-// stencil, then the bounding box paints where the stencil is odd and clears it.
+// The window has no multisampling (on a software rasteriser it costs several
+// times the drawing itself): an opaque shape gets its anti-aliased edge from
+// a smooth one-pixel line along its outline. Translucent shapes keep a hard
+// edge, since the line would blend twice over their rim.
+void GlGraphics::smoothEdge(const std::vector<Point>& loop) {
+  if (color_.a != 255 || loop.size() < 3) return;
+  glLineWidth(1.0f);
+  drawVertices(GL_LINE_LOOP, loop);
+  glLineWidth(lineWidth_);
+}
+
+void GlGraphics::fillConvex(const std::vector<Point>& pts) {
+  drawVertices(GL_TRIANGLE_FAN, pts);
+  smoothEdge(pts);
+}
+
+// Any simple or self-intersecting outline, filled by the even-odd rule.
 void GlGraphics::fillAny(const std::vector<Point>& pts) {
-  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-  for (const Point& p : pts) {
-    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  }
-  glEnable(GL_STENCIL_TEST);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glStencilFunc(GL_ALWAYS, 0, 1);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-  fillConvex(pts);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glStencilFunc(GL_NOTEQUAL, 0, 1);
-  glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-  glRectf(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-  glDisable(GL_STENCIL_TEST);
+  const FillCache::Fill& f = fills_.fill(pts);
+  drawVertices(GL_TRIANGLES, f.triangles);
+  smoothEdge(f.edge);
 }
 
 void GlGraphics::outline(const std::vector<Point>& pts) {
   if (lineWidth_ <= 1.5f) {
-    glBegin(GL_LINE_LOOP);
-    for (const Point& p : pts) glVertex2f(p.x, p.y);
-    glEnd();
+    drawVertices(GL_LINE_LOOP, pts);
     return;
   }
   // Wide outlines as a mitred band of triangles: wide GL lines are capped by
@@ -112,17 +117,22 @@ void GlGraphics::outline(const std::vector<Point>& pts) {
     return len > 0 ? Point{-dy / len, dx / len} : Point{0, 0};
   };
   const float half = lineWidth_ / 2;
-  glBegin(GL_TRIANGLE_STRIP);
+  band_.resize(2 * (n + 1));
+  outerEdge_.resize(n);
+  innerEdge_.resize(n);
   for (size_t i = 0; i <= n; ++i) {
     const Point p = pts[i % n];
     const Point n1 = normal(pts[(i + n - 1) % n], p), n2 = normal(p, pts[(i + 1) % n]);
     // Miter of length half / cos(turn / 2), bounded at hairpin turns.
     const float k = half / std::max(1.0f + n1.x * n2.x + n1.y * n2.y, 0.125f);
     const float mx = (n1.x + n2.x) * k, my = (n1.y + n2.y) * k;
-    glVertex2f(p.x + mx, p.y + my);
-    glVertex2f(p.x - mx, p.y - my);
+    band_[2 * i] = {p.x + mx, p.y + my};
+    band_[2 * i + 1] = {p.x - mx, p.y - my};
+    if (i < n) outerEdge_[i] = band_[2 * i], innerEdge_[i] = band_[2 * i + 1];
   }
-  glEnd();
+  drawVertices(GL_TRIANGLE_STRIP, band_);
+  smoothEdge(outerEdge_);
+  smoothEdge(innerEdge_);
 }
 
 void GlGraphics::shape(const std::vector<Point>& pts, bool convex) {
@@ -135,21 +145,24 @@ void GlGraphics::shape(const std::vector<Point>& pts, bool convex) {
 }
 
 void GlGraphics::circle(float cx, float cy, float radius) {
-  std::vector<Point> pts(circleResolution_);
-  for (int i = 0; i < circleResolution_; ++i) {
-    float a = kTwoPi * i / circleResolution_;
-    pts[i] = {cx + radius * std::cos(a), cy + radius * std::sin(a)};
+  if (unitCircle_.size() != static_cast<size_t>(circleResolution_)) {
+    unitCircle_.resize(circleResolution_);
+    for (int i = 0; i < circleResolution_; ++i) {
+      const float a = kTwoPi * i / circleResolution_;
+      unitCircle_[i] = {std::cos(a), std::sin(a)};
+    }
   }
-  shape(pts, true);
+  circlePoints_.resize(unitCircle_.size());
+  for (size_t i = 0; i < unitCircle_.size(); ++i) {
+    circlePoints_[i] = {cx + radius * unitCircle_[i].x, cy + radius * unitCircle_[i].y};
+  }
+  shape(circlePoints_, true);
 }
 
 void GlGraphics::line(float x1, float y1, float x2, float y2) {
   float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
   if (lineWidth_ <= 1.5f || len == 0) {
-    glBegin(GL_LINES);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y2);
-    glEnd();
+    drawVertices(GL_LINES, {{x1, y1}, {x2, y2}});
     return;
   }
   // Wide lines as quads: GL line widths are capped and drawn unevenly.
@@ -158,7 +171,12 @@ void GlGraphics::line(float x1, float y1, float x2, float y2) {
 }
 
 void GlGraphics::rect(float x, float y, float w, float h) {
-  shape({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, true);
+  const std::vector<Point> pts{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  if (filled_) {
+    drawVertices(GL_TRIANGLE_FAN, pts);  // axis-aligned: no edge to smooth
+  } else {
+    outline(pts);
+  }
 }
 
 void GlGraphics::rotatedRect(float cx, float cy, float w, float h, float radians) {

@@ -3,9 +3,10 @@
 // top left, y down). Owns the four fonts and the textures of loaded images.
 // Needs the window's context current; main thread only.
 //
-// Filled polygons go through the stencil buffer (even-odd), so concave
-// outlines such as ring sectors fill correctly; the window provides 8
-// stencil bits.
+// Filled polygons are tessellated (even-odd,
+// so concave outlines such as ring sectors fill correctly) and the triangles
+// kept while the same outline comes back frame after frame. The window has
+// no multisampling; opaque shapes get smooth edges from anti-aliased lines.
 
 #include <array>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/gui/fill_cache.h"
 #include "platform/gui/font.h"
 #include "platform/gui/image.h"
 
@@ -62,6 +64,8 @@ class GlGraphics final : public Graphics {
   float lineHeight(FontSize font) const override;
 
  private:
+  void drawVertices(unsigned mode, const std::vector<Point>& pts);
+  void smoothEdge(const std::vector<Point>& loop);
   void fillConvex(const std::vector<Point>& pts);
   void fillAny(const std::vector<Point>& pts);
   void outline(const std::vector<Point>& pts);
@@ -74,6 +78,9 @@ class GlGraphics final : public Graphics {
   int circleResolution_ = 60;
   std::array<std::unique_ptr<Font>, 4> fonts_;
   std::vector<unsigned> textures_;
+  FillCache fills_;
+  // Scratch kept between calls, so drawing a frame allocates little.
+  std::vector<Point> unitCircle_, circlePoints_, band_, outerEdge_, innerEdge_;
 };
 
 }  // namespace sorvane
