@@ -528,8 +528,8 @@ void App::drawLoadingBar() {
   g_.rect(x, y, barW * done, barH);
 }
 
-void App::noteSent(bool on, int channel, int note, int velocity) {
-  if (events_) events_->noteSent(nowMs(), on, channel, note, velocity);
+void App::noteSent(bool on, int channel, int note, int velocity, int source) {
+  if (events_) events_->noteSent(nowMs(), on, channel, note, velocity, source);
 }
 
 // ---- input ----

@@ -141,7 +141,7 @@ class App final : private NoteSentObserver {
   void drawStartPicture();
   void drawLoadingBar();
   void blockPlayWhilePageOpen();
-  void noteSent(bool on, int channel, int note, int velocity) override;
+  void noteSent(bool on, int channel, int note, int velocity, int source) override;
   std::string fontPath() const { return folders_.resource + "times.ttf"; }
   std::string settingsFile() const {
     return options_.settingsFile.empty() ? folders_.user + kSettingsFileName : options_.settingsFile;

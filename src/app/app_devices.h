@@ -32,7 +32,9 @@ class AppEvents {
   virtual void commandHandled(int64_t /*tMs*/, const Command& /*command*/) {}
   virtual void buttonFired(int64_t /*tMs*/, const std::string& /*name*/) {}
   virtual void pageOpened(int64_t /*tMs*/, const std::string& /*name*/) {}
-  virtual void noteSent(int64_t /*tMs*/, bool /*on*/, int /*channel*/, int /*note*/, int /*velocity*/) {}
+  // `source`: 1 the player's, 2 an added chord tone, 0 the guide.
+  virtual void noteSent(int64_t /*tMs*/, bool /*on*/, int /*channel*/, int /*note*/, int /*velocity*/,
+                        int /*source*/) {}
 };
 
 struct AppDevices {

@@ -17,8 +17,8 @@ class ReportEvents final : public AppEvents {
   }
   void buttonFired(int64_t tMs, const std::string& name) override { r_.dwellFires.push_back({tMs, name}); }
   void pageOpened(int64_t tMs, const std::string& name) override { r_.pages.push_back({tMs, name}); }
-  void noteSent(int64_t tMs, bool on, int channel, int note, int velocity) override {
-    r_.notes.push_back({tMs, on, note, velocity, channel});
+  void noteSent(int64_t tMs, bool on, int channel, int note, int velocity, int source) override {
+    r_.notes.push_back({tMs, on, note, velocity, channel, source});
   }
 
  private:
@@ -165,6 +165,7 @@ void PlayReport::writeJson(std::ostream& out) const {
     w.field("note", n.note);
     w.field("velocity", n.velocity);
     w.field("channel", n.channel);
+    w.field("source", n.source == kPlayerNote ? "player" : n.source == kAddedNote ? "chord" : "guide");
     w.endObject();
   }
   w.endArray();

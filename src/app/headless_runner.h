@@ -41,6 +41,7 @@ struct PlayReport {
     int64_t tMs;
     bool on;
     int note, velocity, channel;
+    int source;  // 1 player, 2 chord tone, 0 guide
   };
   struct Named {
     int64_t tMs;

@@ -139,6 +139,25 @@ void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int
   layout->computeGeometry(width, height);
 }
 
+bool loadBotExercise(const BotOptions& o, BotSong* botSong, NoteLayout* layout, std::vector<std::string>* messages) {
+  Exercise ex;
+  ExerciseSettings settings;
+  MidiSong song;
+  ExerciseParameters params;
+  RecordingExerciseEnvironment env;
+  ManualClock clock;
+  ExerciseLoader loader(ex, settings, song, params, env, clock);
+  const ExerciseLoader::Result result = loader.load(o.exercise);
+  *messages = loader.messages();
+  if (result != ExerciseLoader::Result::Loaded || ex.melody.empty() || ex.layouts.empty()) {
+    messages->push_back("sorvane bot: " + o.exercise + ": no melody to play");
+    return false;
+  }
+  layoutForExercise(ex, settings, o.width, o.height, layout);
+  *botSong = songOf(ex, settings);
+  return true;
+}
+
 int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   BotOptions o;
   bool help = false;
@@ -153,23 +172,13 @@ int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 0;
   }
 
-  Exercise ex;
-  ExerciseSettings settings;
-  MidiSong song;
-  ExerciseParameters params;
-  RecordingExerciseEnvironment env;
-  ManualClock clock;
-  ExerciseLoader loader(ex, settings, song, params, env, clock);
-  const ExerciseLoader::Result result = loader.load(o.exercise);
-  for (const std::string& m : loader.messages()) err << m << "\n";
-  if (result != ExerciseLoader::Result::Loaded || ex.melody.empty() || ex.layouts.empty()) {
-    err << "sorvane bot: " << o.exercise << ": no melody to play\n";
-    return 1;
-  }
-
+  BotSong botSong;
   NoteLayout layout;
-  layoutForExercise(ex, settings, o.width, o.height, &layout);
-  const std::vector<GazeSample> samples = sampleGaze(planFixations(songOf(ex, settings), layout, o), o);
+  std::vector<std::string> messages;
+  const bool loaded = loadBotExercise(o, &botSong, &layout, &messages);
+  for (const std::string& m : messages) err << m << "\n";
+  if (!loaded) return 1;
+  const std::vector<GazeSample> samples = sampleGaze(planFixations(botSong, layout, o), o);
 
   std::ofstream file(o.out, std::ios::binary | std::ios::trunc);
   if (file) writeScript(samples, file);
@@ -177,7 +186,7 @@ int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "sorvane bot: " << o.out << ": cannot be written\n";
     return 1;
   }
-  out << "sorvane bot: " << samples.size() << " gaze samples, " << ex.melody.size() << " melody entries, "
+  out << "sorvane bot: " << samples.size() << " gaze samples, " << botSong.melody.size() << " melody entries, "
       << (samples.empty() ? 0 : samples.back().tMs) << " ms, written to " << o.out << "\n";
   return 0;
 }

@@ -123,6 +123,11 @@ void writeScript(const std::vector<GazeSample>& samples, std::ostream& out);
 void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int width, int height,
                        NoteLayout* layout);
 
+// Loads `o.exercise` as the program does and builds what the player needs:
+// the song's timing and its keyboard for the window. False, with the
+// loader's messages and the reason in `messages`, when there is no melody.
+bool loadBotExercise(const BotOptions& o, BotSong* song, NoteLayout* layout, std::vector<std::string>* messages);
+
 // Exit status: 0 script written, 1 the exercise or the script file failed,
 // 2 usage error.
 int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -58,7 +58,7 @@ void NoteOutput::noteOn(int instrument, int note, int velocity, int source) {
     if (note < 0 || note > 127) return trace("midiNote on out of range\n");
     const int v = std::min(127, static_cast<int>(routing_.userStepper.load() / 10.0 * velocity));
     if (midi_) midi_->sendNoteOn(midiChannel(instrument), note, v);
-    observe(true, instrument, note, v);
+    observe(true, instrument, note, v, source);
     return;
   }
   SynthTarget* synth = main_.load();
@@ -70,7 +70,7 @@ void NoteOutput::noteOn(int instrument, int note, int velocity, int source) {
   // The sampler's note tables hold 128 notes; anything else is ignored like a bad note-off.
   if (note < 0 || note > 127) return trace("midiNote on out of range\n");
   if (synth) synth->noteOn(1, note, velocity / 127.0f);
-  observe(true, instrument, note, velocity);
+  observe(true, instrument, note, velocity, source);
 }
 
 bool NoteOutput::noteOffChecked(int instrument, int note, int source) {
@@ -86,17 +86,17 @@ bool NoteOutput::noteOffChecked(int instrument, int note, int source) {
   }
   if (midiOut) {
     if (midi_) midi_->sendNoteOff(midiChannel(instrument), note, 0);
-    observe(false, instrument, note, 0);
+    observe(false, instrument, note, 0, source);
     return true;
   }
   if (source == kGuideNote) {
     const int n = note + guideOffset_.load();
     if (SynthTarget* g = guide_.load(); g && n >= 0 && n <= 127) g->noteOff(1, n, true);
-    observe(false, instrument, n, 0);
+    observe(false, instrument, n, 0, source);
     return true;
   }
   if (SynthTarget* m = main_.load()) m->noteOff(1, note, true);
-  observe(false, instrument, note, 0);
+  observe(false, instrument, note, 0, source);
   return true;
 }
 

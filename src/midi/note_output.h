@@ -50,11 +50,12 @@ class PlayedNoteRecorder {
 
 // Sees every note event as it leaves for a synthesizer slot or the MIDI
 // port: the note after range fitting, velocity 0..127 (0 for note-offs), MIDI
-// channel 1..16. For recording and tests; called on the sending thread.
+// channel 1..16, and the source (kPlayerNote, kAddedNote, kGuideNote). For
+// recording and tests; called on the sending thread.
 class NoteSentObserver {
  public:
   virtual ~NoteSentObserver() = default;
-  virtual void noteSent(bool on, int channel, int note, int velocity) = 0;
+  virtual void noteSent(bool on, int channel, int note, int velocity, int source) = 0;
 };
 
 // What note selection plays into.
@@ -144,8 +145,8 @@ class NoteOutput : public NotePlayer {
   bool dropped(int note, int source) const;
   void fitGuideOffset();
   void trace(const char* text) const;
-  void observe(bool on, int instrument, int note, int velocity) const {
-    if (NoteSentObserver* o = sent_.load()) o->noteSent(on, midiChannel(instrument), note, velocity);
+  void observe(bool on, int instrument, int note, int velocity, int source) const {
+    if (NoteSentObserver* o = sent_.load()) o->noteSent(on, midiChannel(instrument), note, velocity, source);
   }
 
   const Clock& clock_;

@@ -76,7 +76,7 @@ class AppSessionTest : public ::testing::Test {
   static std::vector<const PlayReport::Note*> ons(const PlayReport& r) {
     std::vector<const PlayReport::Note*> v;
     for (const PlayReport::Note& n : r.notes)
-      if (n.on) v.push_back(&n);
+      if (n.on && n.source == kPlayerNote) v.push_back(&n);
     return v;
   }
   static bool logHas(const PlayReport& r, const std::string& line) {
