@@ -51,7 +51,9 @@ TEST_F(AppTest, KillsAtAnyMomentLeaveTheOldOrTheNewSettingsFile) {
   ASSERT_EQ(waitExit(start(args), 120), 0) << err();
   const double runSeconds = Seconds(std::chrono::steady_clock::now() - t0).count();
   const std::vector<uint8_t> newBytes = readBytes(settings);
-  ASSERT_NE(newBytes, oldBytes);
+  PersistedParameters saved = old;
+  saved.record.reverb = false;
+  ASSERT_EQ(newBytes, saved.encode());
 
   const int kills = envInt("SORVANE_KILLS", 10);
   const unsigned seed = static_cast<unsigned>(envInt("SORVANE_KILL_SEED", static_cast<int>(std::random_device{}())));
