@@ -5,34 +5,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/fake_graphics.h"
 #include "ui/dwell_button.h"
 
 namespace {
 
 using namespace sorvane;
-
-class NullGraphics : public Graphics {
- public:
-  int width() const override { return 1920; }
-  int height() const override { return 1080; }
-  void setColor(Color) override {}
-  void setFill(bool) override {}
-  void setLineWidth(float) override {}
-  void setCircleResolution(int) override {}
-  void clear(Color) override {}
-  void circle(float, float, float) override {}
-  void line(float, float, float, float) override {}
-  void rect(float, float, float, float) override {}
-  void rotatedRect(float, float, float, float, float) override {}
-  void polygon(const std::vector<Point>&) override {}
-  void arrow(float, float, float, float, float) override {}
-  ImageHandle loadImage(const std::string&, int) override { return {}; }
-  void image(const ImageHandle&, float, float, float, float) override {}
-  void text(FontSize, const std::string&, float, float) override {}
-  float textWidth(FontSize, const std::string& s) const override { return 8.0f * static_cast<float>(s.size()); }
-  float textHeight(FontSize, const std::string&) const override { return 16.0f; }
-  float lineHeight(FontSize) const override { return 20.0f; }
-};
 
 void BM_PageOfButtonsFrame(benchmark::State& state) {
   ManualClock clock;
@@ -52,7 +30,7 @@ void BM_PageOfButtonsFrame(benchmark::State& state) {
     buttons[i].setup(s, ctx);
   }
   ctx.gazePoint = {0.2f * 1920, 0.05f * 1080};
-  NullGraphics g;
+  NullGraphics g(1920, 1080, FakeMetrics{8.0f, 16.0f, 20.0f, {}});
   for (auto _ : state) {
     clock.advanceMillis(33);
     for (DwellButton& b : buttons) b.update(ctx);

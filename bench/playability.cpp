@@ -79,7 +79,7 @@ Figures runOne(const std::string& exercise, const BotOptions& o, const Folders& 
     e.y = s.y;
     run.script.push_back(e);
   }
-  NullGraphics g(o.width, o.height);
+  HeadlessGraphics g(o.width, o.height);
   const PlayReport r = runHeadless(run, g, {});
   f.matched = r.score.matched;
   f.scorable = r.score.scorable;

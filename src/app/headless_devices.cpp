@@ -105,24 +105,24 @@ bool ScriptedEyeXRuntime::txGetEyePositionDataEventParams(TxHandle, TxEyePositio
   return false;
 }
 
-ImageHandle NullGraphics::loadImage(const std::string&, int targetHeight) {
+ImageHandle HeadlessGraphics::loadImage(const std::string&, int targetHeight) {
   ImageHandle h;
   h.id = nextImage_++;
   h.width = h.height = targetHeight > 0 ? targetHeight : 64;
   return h;
 }
 
-float NullGraphics::textWidth(FontSize font, const std::string& utf8) const {
+float HeadlessGraphics::textWidth(FontSize font, const std::string& utf8) const {
   size_t chars = 0;
   for (unsigned char c : utf8)
     if ((c & 0xC0) != 0x80) ++chars;
   return 0.5f * static_cast<float>(fontPixelSize(font, height_)) * static_cast<float>(chars);
 }
 
-float NullGraphics::textHeight(FontSize font, const std::string&) const {
+float HeadlessGraphics::textHeight(FontSize font, const std::string&) const {
   return static_cast<float>(fontPixelSize(font, height_));
 }
 
-float NullGraphics::lineHeight(FontSize font) const { return 1.2f * static_cast<float>(fontPixelSize(font, height_)); }
+float HeadlessGraphics::lineHeight(FontSize font) const { return 1.2f * static_cast<float>(fontPixelSize(font, height_)); }
 
 }  // namespace sorvane

@@ -147,9 +147,9 @@ class ScriptedEyeXRuntime final : public EyeXRuntime {
 
 // Draws nothing. Text is measured from the font sizes alone, so pages lay
 // out the same in every headless run.
-class NullGraphics final : public Graphics {
+class HeadlessGraphics final : public Graphics {
  public:
-  NullGraphics(int width, int height) : width_(width), height_(height) {}
+  HeadlessGraphics(int width, int height) : width_(width), height_(height) {}
   int width() const override { return width_; }
   int height() const override { return height_; }
   void beginFrame(int w, int h) override {

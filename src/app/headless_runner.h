@@ -127,7 +127,7 @@ class HeadlessSession {
 };
 
 // Runs the App through the whole script. `graphics` draws the frames (a
-// NullGraphics when no pictures are wanted).
+// HeadlessGraphics when no pictures are wanted).
 PlayReport runHeadless(const PlayRun& run, Graphics& graphics, const FrameHook& onFrame);
 
 // When the run ends: its "end" event, else a second after the last event.

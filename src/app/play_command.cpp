@@ -180,7 +180,7 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   run.keepTake = !a.out.empty();
 
   std::unique_ptr<FrameCanvas> canvas;
-  NullGraphics nullGraphics(a.width, a.height);
+  HeadlessGraphics nullGraphics(a.width, a.height);
   Graphics* graphics = &nullGraphics;
   FrameHook onFrame;
   int saved = 0;

@@ -21,6 +21,10 @@ namespace sorvane {
 
 namespace {
 
+// The longest render: a note or MIDI event later than this is a mistake (a
+// stray digit), not an hour-long piece, and would only fill the disk.
+constexpr double kMaxRenderSeconds = 3600.0;
+
 struct Options {
   std::string instrument, midi, notes, out;
   int rate = 48000;
@@ -175,8 +179,16 @@ bool readMidi(const std::string& path, int rate, std::vector<Scheduled>& events,
   for (const Raw& r : raw) {
     seconds += static_cast<double>(r.tick - lastTick) * secondsPerTick;
     lastTick = r.tick;
-    if (r.tempo > 0) secondsPerTick = r.tempo / 1e6 / division;
-    else events.push_back({static_cast<int64_t>(std::llround(seconds * rate)), r.note, r.velocity});
+    if (r.tempo > 0) {
+      secondsPerTick = r.tempo / 1e6 / division;
+      continue;
+    }
+    if (seconds > kMaxRenderSeconds) {
+      err << "sorvane render: " << path << ": notes continue after " << kMaxRenderSeconds
+          << " s, the longest render\n";
+      return false;
+    }
+    events.push_back({static_cast<int64_t>(std::llround(seconds * rate)), r.note, r.velocity});
   }
   return true;
 }
@@ -343,6 +355,10 @@ bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, s
       error = "note \"" + item + "\" out of range (note 0..127, velocity 0..127, times not negative)";
       return false;
     }
+    if (n.start + n.duration > kMaxRenderSeconds) {
+      error = "note \"" + item + "\" ends after 3600 s, the longest render";
+      return false;
+    }
     notes.push_back(n);
   }
   if (notes.empty()) {
@@ -376,6 +392,11 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (const std::string& e : sound->errors()) err << sound->path() << ": " << e << "\n";
   if (sound->regions().empty()) {
     err << "sorvane render: " << sound->path() << ": no regions to play\n";
+    return 1;
+  }
+  const auto& samples = sound->samples();
+  if (std::none_of(samples.begin(), samples.end(), [](const auto& s) { return s.second->buffer() != nullptr; })) {
+    err << "sorvane render: " << sound->path() << ": no sample of the instrument could be loaded\n";
     return 1;
   }
   auto synth = std::make_unique<SFZSynth>(128);

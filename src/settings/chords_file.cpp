@@ -88,8 +88,13 @@ int parseChords(const std::string& text, const std::string& file, std::vector<Ch
 bool loadChords(const std::string& resourceFolder, std::vector<ChordSet>* sets, ConfigMessages* messages) {
   const std::string path = resourceFolder + "chords.txt";
   std::string text;
-  if (!readTextFile(path, &text)) {
-    messages->note("\nno chord file found");
+  FileReadResult why;
+  if (!readTextFile(path, &text, &why)) {
+    if (why.status == FileReadStatus::Missing) {
+      messages->note("\nno chord file found");
+    } else {
+      messages->unreadable(why);
+    }
     return false;
   }
   parseChords(text, path, sets, messages);

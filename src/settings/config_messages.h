@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_read.h"
+
 namespace sorvane {
 
 struct ConfigMessages {
@@ -21,12 +23,18 @@ struct ConfigMessages {
     lines.push_back(file + ": " + text);
     ++problems;
   }
+  // A file that exists but cannot be read: its message already names it.
+  void unreadable(const FileReadResult& r) {
+    lines.push_back(r.error);
+    ++problems;
+  }
   void print(std::ostream& out) const {
     for (const std::string& l : lines) out << l << "\n";
   }
 };
 
-// Reads a whole file. False when it cannot be opened.
-bool readTextFile(const std::string& path, std::string* text);
+// Reads a whole text file of at most kMaxTextFileBytes. False when it cannot
+// be read; *why (when given) then tells a missing file from a broken one.
+bool readTextFile(const std::string& path, std::string* text, FileReadResult* why = nullptr);
 
 }  // namespace sorvane

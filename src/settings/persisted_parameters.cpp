@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <type_traits>
 
+#include "platform/file_read.h"
 #include "settings/byte_io.h"
 
 namespace sorvane {
@@ -203,15 +203,17 @@ std::vector<uint8_t> PersistedParameters::encode() const {
 }
 
 bool PersistedParameters::importFile(const std::string& path, std::ostream& log) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  const FileReadResult read = readRegularFile(path, kMaxParameterFileBytes, &bytes);
+  if (!read.ok()) {
     log << "Cannot open input setting file\n";
+    if (read.status != FileReadStatus::Missing) log << read.error << "\n";
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> reset;
-  if (decode(bytes.data(), bytes.size(), &reset)) {
-    for (const std::string& m : reset) log << path << ": " << m << "\n";
+  if (decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &reset)) {
+    for (const std::string& m : reset) log << path << ": " << m << "
+";
     log << "settings imported from " << path << "\n";
   } else {
     log << "Settings file seems to belong to an older version. Settings set to factory defaults\n";

@@ -19,6 +19,8 @@ namespace sorvane {
 constexpr size_t kParameterRecordSize = 76;
 constexpr const char* kParameterVersion = "1.1.2";
 constexpr const char* kSettingsFileName = "SorvaneSettings.dat";
+// The record plus a locked-button list far longer than the buttons there are.
+constexpr size_t kMaxParameterFileBytes = size_t{1} << 20;
 
 struct ParameterRecord {
   int32_t velocitySensitivity = 2;     // 0: 1 to 3

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 
 #include "settings/text_scanner.h"
 
@@ -135,11 +133,11 @@ int parseScales(const std::string& text, const std::string& file, std::vector<Ke
   return count;
 }
 
-bool readTextFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool readTextFile(const std::string& path, std::string* text, FileReadResult* why) {
+  FileReadResult r = readRegularFile(path, kMaxTextFileBytes, text);
+  const bool ok = r.ok();
+  if (why) *why = std::move(r);
+  return ok;
 }
 
 bool loadScales(const std::string& resourceFolder, std::vector<KeyLayout>* scales,
@@ -147,10 +145,13 @@ bool loadScales(const std::string& resourceFolder, std::vector<KeyLayout>* scale
   const std::string path = resourceFolder + "scales.txt";
   std::string text;
   int read = 0;
-  if (readTextFile(path, &text)) {
+  FileReadResult why;
+  if (readTextFile(path, &text, &why)) {
     read = parseScales(text, path, scales, messages);
-  } else {
+  } else if (why.status == FileReadStatus::Missing) {
     messages->note("\nno scales file found");
+  } else {
+    messages->unreadable(why);
   }
   if (read > 0) return true;
   messages->problem(path, "no scale could be read; using a built-in major scale");

@@ -202,8 +202,13 @@ bool loadTextSettings(const std::string& resourceFolder, TextSettings* s, Config
   *s = TextSettings();
   const std::string path = resourceFolder + "settings.txt";
   std::string text;
-  if (!readTextFile(path, &text)) {
-    messages->problem(path, "cannot be opened; every setting keeps its default");
+  FileReadResult why;
+  if (!readTextFile(path, &text, &why)) {
+    if (why.status == FileReadStatus::Missing) {
+      messages->problem(path, "cannot be opened; every setting keeps its default");
+    } else {
+      messages->problem(path, why.reason + "; every setting keeps its default");
+    }
     return false;
   }
   parseTextSettings(text, path, s, messages);

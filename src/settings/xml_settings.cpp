@@ -1,53 +1,79 @@
 #include "settings/xml_settings.h"
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/file_read.h"
+
 namespace sorvane {
 
-XmlSettings::XmlSettings() : doc_(std::make_unique<TiXmlDocument>()) {}
+namespace {
+
+// Text runs collapsed like the first XML library this program used, so
+// values read from the shipped files stay the same.
+std::unique_ptr<tinyxml2::XMLDocument> newDocument() {
+  return std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::COLLAPSE_WHITESPACE);
+}
+
+const char* describe(tinyxml2::XMLError e) {
+  switch (e) {
+    case tinyxml2::XML_ERROR_EMPTY_DOCUMENT: return "the document is empty";
+    case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT: return "an end tag does not match its start tag";
+    case tinyxml2::XML_ERROR_PARSING_ELEMENT: return "an element is not closed or is malformed";
+    case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE: return "an attribute is malformed";
+    case tinyxml2::XML_ERROR_PARSING_TEXT: return "text is malformed";
+    case tinyxml2::XML_ERROR_PARSING_COMMENT: return "a comment is not closed";
+    case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED: return "elements are nested too deeply";
+    default: return "malformed XML";
+  }
+}
+
+}  // namespace
+
+XmlSettings::XmlSettings() : doc_(newDocument()) {}
 XmlSettings::~XmlSettings() = default;
 
-bool XmlSettings::load(const std::string& path) {
-  doc_ = std::make_unique<TiXmlDocument>();
+void XmlSettings::reset() {
+  doc_ = newDocument();
   stack_.clear();
   error_.clear();
-  if (!doc_->LoadFile(path.c_str())) {
-    if (doc_->ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
-      error_ = path + ": cannot open file";
-    } else {
-      error_ = path + ":" + std::to_string(doc_->ErrorRow()) + ": " + doc_->ErrorDesc();
-    }
+}
+
+bool XmlSettings::load(const std::string& path) {
+  reset();
+  std::string text;
+  const FileReadResult read = readRegularFile(path, kMaxTextFileBytes, &text);
+  if (!read.ok()) {
+    error_ = read.status == FileReadStatus::Missing ? path + ": cannot open file" : read.error;
     return false;
   }
-  return true;
+  return loadFromString(text, path);
 }
 
 bool XmlSettings::loadFromString(const std::string& text, const std::string& nameForMessages) {
-  doc_ = std::make_unique<TiXmlDocument>();
-  stack_.clear();
-  error_.clear();
-  doc_->Parse(text.c_str());
-  if (doc_->Error()) {
-    error_ = nameForMessages + ":" + std::to_string(doc_->ErrorRow()) + ": " + doc_->ErrorDesc();
+  reset();
+  const tinyxml2::XMLError e = doc_->Parse(text.data(), text.size());
+  if (e != tinyxml2::XML_SUCCESS) {
+    error_ = nameForMessages + ":" + std::to_string(doc_->ErrorLineNum()) + ": " + describe(e);
+    doc_ = newDocument();
     return false;
   }
   return true;
 }
 
-const TiXmlNode* XmlSettings::current() const {
+const tinyxml2::XMLNode* XmlSettings::current() const {
   if (stack_.empty()) return doc_.get();
   return stack_.back();
 }
 
-const TiXmlElement* XmlSettings::find(const std::string& tag, int which) const {
+const tinyxml2::XMLElement* XmlSettings::find(const std::string& tag, int which) const {
   if (which < 0) return nullptr;
-  const TiXmlNode* node = current();
+  const tinyxml2::XMLNode* node = current();
   if (!node) return nullptr;
   int n = 0;
-  for (const TiXmlElement* e = node->FirstChildElement(tag.c_str()); e;
+  for (const tinyxml2::XMLElement* e = node->FirstChildElement(tag.c_str()); e;
        e = e->NextSiblingElement(tag.c_str())) {
     if (n++ == which) return e;
   }
@@ -57,10 +83,10 @@ const TiXmlElement* XmlSettings::find(const std::string& tag, int which) const {
 bool XmlSettings::tagExists(const std::string& tag, int which) const { return find(tag, which) != nullptr; }
 
 int XmlSettings::getNumTags(const std::string& tag) const {
-  const TiXmlNode* node = current();
+  const tinyxml2::XMLNode* node = current();
   int n = 0;
   if (!node) return 0;
-  for (const TiXmlElement* e = node->FirstChildElement(tag.c_str()); e;
+  for (const tinyxml2::XMLElement* e = node->FirstChildElement(tag.c_str()); e;
        e = e->NextSiblingElement(tag.c_str())) {
     ++n;
   }
@@ -69,7 +95,7 @@ int XmlSettings::getNumTags(const std::string& tag) const {
 
 std::string XmlSettings::getValue(const std::string& tag, const std::string& defaultValue,
                                   int which) const {
-  const TiXmlElement* e = find(tag, which);
+  const tinyxml2::XMLElement* e = find(tag, which);
   if (!e) return defaultValue;
   const char* text = e->GetText();
   return text ? std::string(text) : defaultValue;
@@ -97,14 +123,14 @@ double XmlSettings::getValue(const std::string& tag, double defaultValue, int wh
 
 std::string XmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
                                       const std::string& defaultValue, int which) const {
-  const TiXmlElement* e = find(tag, which);
+  const tinyxml2::XMLElement* e = find(tag, which);
   if (!e) return defaultValue;
   const char* v = e->Attribute(attribute.c_str());
   return v ? std::string(v) : defaultValue;
 }
 
 bool XmlSettings::pushTag(const std::string& tag, int which) {
-  const TiXmlElement* e = find(tag, which);
+  const tinyxml2::XMLElement* e = find(tag, which);
   if (!e) return false;
   stack_.push_back(e);
   return true;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-class TiXmlDocument;
-class TiXmlElement;
-class TiXmlNode;
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+class XMLNode;
+}  // namespace tinyxml2
 
 namespace sorvane {
 
@@ -22,8 +24,8 @@ class XmlSettings {
   XmlSettings(const XmlSettings&) = delete;
   XmlSettings& operator=(const XmlSettings&) = delete;
 
-  // Reads a file. On failure returns false and error() names the file, and
-  // the line when the XML is malformed.
+  // Reads a regular file of at most kMaxTextFileBytes. On failure returns
+  // false and error() names the file, and the line when the XML is malformed.
   bool load(const std::string& path);
   bool loadFromString(const std::string& text, const std::string& nameForMessages = "<memory>");
   const std::string& error() const { return error_; }
@@ -44,11 +46,12 @@ class XmlSettings {
   int level() const { return static_cast<int>(stack_.size()); }
 
  private:
-  const TiXmlElement* find(const std::string& tag, int which) const;
-  const TiXmlNode* current() const;
+  void reset();
+  const tinyxml2::XMLElement* find(const std::string& tag, int which) const;
+  const tinyxml2::XMLNode* current() const;
 
-  std::unique_ptr<TiXmlDocument> doc_;
-  std::vector<const TiXmlElement*> stack_;
+  std::unique_ptr<tinyxml2::XMLDocument> doc_;
+  std::vector<const tinyxml2::XMLElement*> stack_;
   std::string error_;
 };
 

@@ -4,10 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
+#include "platform/file_read.h"
 #include "settings/xml_settings.h"
 #include "songs/key_state.h"
 
@@ -52,15 +51,15 @@ ExerciseLoader::Result ExerciseLoader::load(const std::string& path) {
   std::string lowerPath = path;
   for (char& c : lowerPath) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (endsWith(lowerPath, ".xml")) return loadXml(path, folderOf(path));
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    message("Unable to open exercise");
+  std::string text;
+  const FileReadResult read = readRegularFile(path, kMaxTextFileBytes, &text);
+  if (!read.ok()) {
+    message(read.status == FileReadStatus::Missing ? std::string("Unable to open exercise")
+                                                   : "Unable to open exercise: " + read.reason);
     return Result::Failed;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
   std::string mp3 = path.substr(0, path.size() - std::min<size_t>(3, path.size())) + "mp3";
-  return loadText(text.str(), folderOf(path), fileExists(mp3) ? mp3 : std::string());
+  return loadText(text, folderOf(path), fileExists(mp3) ? mp3 : std::string());
 }
 
 ExerciseLoader::Result ExerciseLoader::loadTextFromString(const std::string& text,
@@ -119,6 +118,23 @@ ExerciseLoader::Result ExerciseLoader::loadXml(const std::string& path, const st
     message("failed to load XML (" + xml.error() + ")");
     return Result::Failed;
   }
+  return loadXmlDocument(xml, folder);
+}
+
+ExerciseLoader::Result ExerciseLoader::loadXmlFromString(const std::string& text, const std::string& folder,
+                                                         const std::string& nameForMessages) {
+  messages_.clear();
+  name_ = nameForMessages;
+  commonStart();
+  XmlSettings xml;
+  if (!xml.loadFromString(text, nameForMessages)) {
+    message("failed to load XML (" + xml.error() + ")");
+    return Result::Failed;
+  }
+  return loadXmlDocument(xml, folder);
+}
+
+ExerciseLoader::Result ExerciseLoader::loadXmlDocument(XmlSettings& xml, const std::string& folder) {
   if (!xml.pushTag("song")) {
     message("not valid sorvane xml file");
     return Result::Failed;
@@ -306,8 +322,12 @@ void ExerciseLoader::buildKeyState() {
 
 void ExerciseLoader::buildBeatTimes() {
   double last = std::ceil(std::max<double>(ex_.songLength, song_.length));
+  if (!(last >= 0)) last = 0;  // also NaN
   if (last > kMaxBeatTimes) {
-    message("the song is " + std::to_string(static_cast<long long>(last)) +
+    // Formatted as a double: the length may be beyond any integer type.
+    char quarters[32];
+    std::snprintf(quarters, sizeof quarters, "%.0f", last);
+    message(std::string("the song is ") + quarters +
             " quarters long; timing is kept for the first " + std::to_string(static_cast<int>(kMaxBeatTimes)));
     last = kMaxBeatTimes;
   }

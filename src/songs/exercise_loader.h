@@ -104,12 +104,16 @@ class ExerciseLoader {
   // The text format from memory (fuzzing, tests); `folder` resolves names.
   Result loadTextFromString(const std::string& text, const std::string& folder,
                             const std::string& nameForMessages);
+  // The XML format from memory (fuzzing, tests); `folder` resolves names.
+  Result loadXmlFromString(const std::string& text, const std::string& folder,
+                           const std::string& nameForMessages);
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   void commonStart();
   void resetExercise();
   Result loadXml(const std::string& path, const std::string& folder);
+  Result loadXmlDocument(XmlSettings& xml, const std::string& folder);
   void readXmlSettings(XmlSettings& xml);
   void readXmlChords(XmlSettings& xml);
   void readXmlMetronome(XmlSettings& xml);

@@ -2,8 +2,9 @@
 // A cursor over text that reads the way the exercise text format is defined:
 // "%d" and "%f" skip leading white space and stop at the first character
 // that does not fit, "%c" takes the next character as it is. Every read fails
-// at the end or on a malformed number instead of throwing. No allocation
-// beyond the strings it returns.
+// at the end or on a malformed number instead of throwing. A float must be
+// finite and within ±kMaxExerciseFloat, so later conversions to integers stay
+// defined. No allocation beyond the strings it returns.
 
 #include <charconv>
 #include <cstddef>
@@ -11,6 +12,10 @@
 #include <string_view>
 
 namespace sorvane {
+
+// Far beyond any position, length or tempo in a song (10^9 quarters are
+// decades), and small enough for an int.
+constexpr float kMaxExerciseFloat = 1e9f;
 
 class ExerciseTextCursor {
  public:
@@ -43,8 +48,11 @@ class ExerciseTextCursor {
     skipSpace();
     size_t p = pos_;
     if (p < text_.size() && text_[p] == '+') ++p;
-    auto r = std::from_chars(text_.data() + p, text_.data() + text_.size(), v);
-    if (r.ec != std::errc()) return false;
+    float f = 0;
+    auto r = std::from_chars(text_.data() + p, text_.data() + text_.size(), f);
+    // Written as a negated range test so NaN fails it too.
+    if (r.ec != std::errc() || !(f >= -kMaxExerciseFloat && f <= kMaxExerciseFloat)) return false;
+    v = f;
     pos_ = static_cast<size_t>(r.ptr - text_.data());
     return true;
   }

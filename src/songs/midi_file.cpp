@@ -1,8 +1,8 @@
 #include "songs/midi_file.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_read.h"
 
 namespace sorvane {
 
@@ -88,23 +88,21 @@ void MidiFile::message(const std::string& text) { messages_.push_back(name_ + ":
 bool MidiFile::load(const std::string& path) {
   name_ = path;
   messages_.clear();
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
-    message("cannot open file");
-    return false;
+  std::string bytes;
+  const FileReadResult read = readRegularFile(path, kMaxFileSize, &bytes);
+  switch (read.status) {
+    case FileReadStatus::Ok:
+      return parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), path);
+    case FileReadStatus::Missing:
+      message("cannot open file");
+      return false;
+    case FileReadStatus::TooLarge:
+      message("file too large for a MIDI file (more than " + std::to_string(kMaxFileSize) + " bytes)");
+      return false;
+    default:
+      message(read.reason);
+      return false;
   }
-  std::streamoff length = file.tellg();
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxFileSize) {
-    message("file too large for a MIDI file (" + std::to_string(length) + " bytes)");
-    return false;
-  }
-  file.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (length > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), length)) {
-    message("cannot read file");
-    return false;
-  }
-  return parse(bytes.data(), bytes.size(), path);
 }
 
 bool MidiFile::parse(const uint8_t* bytes, size_t size, const std::string& name) {

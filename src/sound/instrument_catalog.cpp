@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/folders.h"
 #include "settings/xml_settings.h"
 
@@ -14,13 +15,12 @@ namespace {
 
 void toStdout(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-bool readWhole(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return true;
+// False when the file cannot be read; a file that exists but is not readable
+// (a directory, too large) is also logged, naming it.
+bool readCatalogFile(const std::string& path, std::string* text, const InstrumentCatalog::LogSink& log) {
+  const FileReadResult r = readRegularFile(path, kMaxTextFileBytes, text);
+  if (!r.ok() && r.status != FileReadStatus::Missing) log(r.error);
+  return r.ok();
 }
 
 // Text up to the next comma (at most 1000 characters), advancing past it.
@@ -98,11 +98,11 @@ bool InstrumentCatalog::loadShipped(const std::string& resourceDir, const LogSin
   full_ = false;
   std::string text;
   const std::string xmlPath = resourceDir + "sounds.xml";
-  if (readWhole(xmlPath, &text)) {
+  if (readCatalogFile(xmlPath, &text, log)) {
     if (loadXmlText(text, resourceDir, xmlPath, log)) return true;
   }
   const std::string txtPath = resourceDir + "sounds.txt";
-  if (!readWhole(txtPath, &text)) {
+  if (!readCatalogFile(txtPath, &text, log)) {
     log("sounds.txt not found. Opening default instruments...");
     entries_.push_back(defaultInstrumentEntry());
     return false;

@@ -34,9 +34,11 @@ std::string InstrumentLoader::sfzPath(const std::string& soundfont) const {
 
 std::unique_ptr<SFZSynth> InstrumentLoader::buildSynth(const std::string& path, int voices,
                                                        std::atomic<double>* progress) {
+  if (cancelled()) return nullptr;
   auto synth = std::make_unique<SFZSynth>(voices);
   auto sound = std::make_unique<SFZSound>(path);
   sound->loadRegions();
+  if (cancelled()) return nullptr;
   sound->loadSamples(progress);
   for (const std::string& e : sound->errors()) log_(path + ": " + e);
   synth->addSound(std::move(sound));
@@ -49,7 +51,9 @@ int InstrumentLoader::loadInstrument(const InstrumentEntry& entry, int slot, Ins
   if (!midiOutMode) {
     log_("Loading " + entry.soundfont);
     current_.store(0.0);
-    engine_.setSynth(slot, buildSynth(sfzPath(entry.soundfont), voices, &current_));
+    std::unique_ptr<SFZSynth> synth = buildSynth(sfzPath(entry.soundfont), voices, &current_);
+    if (!synth) return static_cast<int>(std::lround(entry.volume * 10.0f));
+    engine_.setSynth(slot, std::move(synth));
     finished_.fetch_add(1);
     current_.store(0.0);
   }
@@ -68,15 +72,19 @@ int InstrumentLoader::initialLoad(const InstrumentCatalog& catalog, int userInde
   planned_.store(1 + (user ? 1 : 0) + (guide ? 1 : 0));
 
   current_.store(0.0);
-  engine_.setSynth(AudioEngine::kInterfaceSlot,
-                   buildSynth(sfzPath("interfaceSounds.sfz"), kInterfaceVoices, &current_));
+  std::unique_ptr<SFZSynth> interface = buildSynth(sfzPath("interfaceSounds.sfz"), kInterfaceVoices, &current_);
+  if (interface) engine_.setSynth(AudioEngine::kInterfaceSlot, std::move(interface));
   finished_.fetch_add(1);
   current_.store(0.0);
 
   int userStepper = -1;
-  if (user)
+  if (user && !cancelled())
     userStepper = loadInstrument(*user, AudioEngine::kMainSlot, InstrumentRole::User, midiOutMode);
-  if (guide) loadInstrument(*guide, AudioEngine::kGuideSlot, InstrumentRole::Guide, midiOutMode);
+  if (guide && !cancelled()) loadInstrument(*guide, AudioEngine::kGuideSlot, InstrumentRole::Guide, midiOutMode);
+  if (cancelled()) {
+    log_("Loading cancelled");
+    return -1;
+  }
   finished_.store(planned_.load());
   log_("Thread Setup Complete");
   engine_.setInstrumentsLoaded(true);

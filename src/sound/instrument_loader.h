@@ -8,7 +8,7 @@
 // to the user's instrument.
 //
 // Threads: loading runs on the thread that asks (MyThread at start, the main
-// thread afterwards), never on [audio]. progress() is [any].
+// thread afterwards), never on [audio]. progress() and cancel() are [any].
 
 #include <atomic>
 #include <functional>
@@ -41,6 +41,7 @@ class InstrumentLoader {
 
   // A loaded synthesizer for an SFZ file; its parse and load messages are
   // logged with the file's path. `progress` (may be null) goes 0 -> 1.
+  // Null once cancel() has been called.
   std::unique_ptr<SFZSynth> buildSynth(const std::string& sfzPath, int voices,
                                        std::atomic<double>* progress = nullptr);
 
@@ -48,15 +49,22 @@ class InstrumentLoader {
   // role's stepper takes (volume x 10). Role User also sets the engine's user
   // gain from it; role Guide sets guideVelocityFactor() (stepper / 10). In
   // MIDI OUT mode no synthesizer is made, but the steppers still follow.
+  // After cancel() the slot keeps its synthesizer.
   int loadInstrument(const InstrumentEntry& entry, int slot, InstrumentRole role,
                      bool midiOutMode, int voices = kInstrumentVoices);
 
   // The background thread's first action: interface sounds, the user's
   // instrument and, with "Audio Guide" on, the guide instrument; then
   // "Thread Setup Complete" and both readiness flags. Returns the User
-  // stepper value.
+  // stepper value. After cancel() it stops before the next instrument file,
+  // logs "Loading cancelled", leaves the readiness flags down and returns -1.
   int initialLoad(const InstrumentCatalog& catalog, int userIndex, bool audioGuide,
                   int guideIndex, bool midiOutMode);
+
+  // A stop request: the load in progress ends before its next instrument
+  // file and later loads do nothing, so the exit need not wait for the rest.
+  void cancel() noexcept { cancelled_.store(true); }
+  bool cancelled() const noexcept { return cancelled_.load(); }
 
   // Sample-loading progress of the current load series, 0..1, for the start
   // picture's progress bar.  [any]
@@ -72,6 +80,7 @@ class InstrumentLoader {
   std::atomic<int> planned_{1};
   std::atomic<int> finished_{0};
   std::atomic<float> guideVelocityFactor_{1.0f};
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace sorvane

@@ -45,7 +45,7 @@ class AppSessionTest : public ::testing::Test {
     return run;
   }
   PlayReport play(const PlayRun& run) {
-    NullGraphics g(kW, kH);
+    HeadlessGraphics g(kW, kH);
     return runHeadless(run, g, {});
   }
 
@@ -223,7 +223,7 @@ TEST_F(AppSessionTest, ParametersAndAltClickLocksCarryAcrossRuns) {
 }
 
 TEST_F(AppSessionTest, MidiStopPlayRequestIsQueuedForTheSongClock) {
-  NullGraphics g(kW, kH);
+  HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
   session.advanceTo(50);
   ASSERT_TRUE(session.midiInput());
@@ -252,7 +252,7 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
       if (exercise.empty() && f.kind == CatalogEntry::Kind::Exercise) exercise = f.path;
   }
   ASSERT_FALSE(exercise.empty());
-  NullGraphics g(kW, kH);
+  HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
   const auto press = [&](const char* address, float value) {
     session.osc().deliver(testing::OscBytes().str(address).str(",f").f32(value).bytes);
@@ -318,7 +318,7 @@ TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
 }
 
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
-  NullGraphics g(kW, kH);
+  HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
   GazeInput& gaze = session.app().gaze();
   const int start = gaze.filter().fixationSamples();
@@ -332,7 +332,7 @@ TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
 }
 
 TEST_F(AppSessionTest, HoldingAForFiveSecondsTogglesPermanentAlt) {
-  NullGraphics g(kW, kH);
+  HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
   session.feed(ev(0, ScriptEventKind::Key, 0, 0, 'f'));
   EXPECT_FALSE(session.window().isFullscreen()) << "'f' needs Alt";

@@ -2,9 +2,7 @@
 // audioOut call while synthesizers play notes (with reverb, a track, the
 // guide and interface sounds) and the accompaniment is fed and stretched,
 // also across tempo, pitch and block-size changes.
-// (Its own test program, so the global operator new stays private to it.)
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // replaced operator new/delete pair
+// (Its own test program, so the counting operator new stays private to it.)
 
 #include <gtest/gtest.h>
 
@@ -20,22 +18,12 @@
 #include "sound/sfz_sound.h"
 #include "sound/sfz_synth.h"
 
-static std::atomic<bool> gCounting{false};
-static std::atomic<long> gAllocations{0};
-
-void* operator new(std::size_t n) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace sorvane {
 namespace {
+
+using testing_util::AllocationCounter;
 
 namespace fs = std::filesystem;
 
@@ -107,12 +95,12 @@ TEST(EngineRealtime, AudioOutAllocatesNothing) {
     if (b == 200) engine.setSplit(true);
     if (b == 250) engine.accompaniment().rewind();
     int frames = b < 300 ? 256 : 2048;  // a larger device block renders in pieces
-    gAllocations.store(0);
-    gCounting.store(true);
+    AllocationCounter::count.store(0);
+    AllocationCounter::counting.store(true);
     engine.audioOut(block.data(), frames, 2);
-    gCounting.store(false);
-    counted += gAllocations.load();
-    if (gAllocations.load() != 0) ADD_FAILURE() << "block " << b << ": " << gAllocations.load();
+    AllocationCounter::counting.store(false);
+    counted += AllocationCounter::count.load();
+    if (AllocationCounter::count.load() != 0) ADD_FAILURE() << "block " << b << ": " << AllocationCounter::count.load();
   }
   EXPECT_EQ(counted, 0);
   float peak = 0;

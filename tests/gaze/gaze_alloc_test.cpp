@@ -4,30 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "gaze/gaze_fakes.h"
 #include "gaze/gaze_input.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-}  // namespace
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace sorvane {
 namespace {
+
+using testing_util::AllocationCounter;
 
 TEST(GazeIntake, PollingAllocatesNothing) {
   ManualClock clock;
@@ -37,24 +21,24 @@ TEST(GazeIntake, PollingAllocatesNothing) {
   GazeInput gaze(clock, host, eyeX, intelliGaze, [](const std::string&) {});
   gaze.resetSources();
   gaze.connectTracker();
+  AllocationCounter::count = 0;
   for (int samples : {2, 6, 1}) {
     gaze.filter().setFixationSamples(samples);
     for (int i = 1; i <= 100; ++i) {
       clock.advanceMillis(4);
       intelliGaze.deliver(samples * 1000 + i, 400 + i % 7, 300);
-      counting = true;
+      AllocationCounter::counting = true;
       gaze.pollGaze();
       gaze.pollGaze();  // no new sample
-      counting = false;
+      AllocationCounter::counting = false;
     }
   }
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(AllocationCounter::count.load(), 0);
   EXPECT_GT(host.selections.load(), 200);
 
-  counting = true;  // the count does see allocations
+  AllocationCounter counter;  // the count does see allocations
   ::operator delete(::operator new(16));
-  counting = false;
-  EXPECT_EQ(allocations, 1);
+  EXPECT_EQ(counter.stop(), 1);
 }
 
 }  // namespace

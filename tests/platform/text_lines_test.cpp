@@ -35,54 +35,28 @@ TEST(Utf8, DecodesGreekAndSurvivesBrokenBytes) {
 }  // namespace sorvane
 
 #include "platform/graphics.h"
+#include "support/fake_graphics.h"
 
 namespace sorvane {
 namespace {
 
-// Records text positions; every byte is 10 px wide, lines are 20 px apart and
-// capitals 14 px high.
-class TextOnlyGraphics : public Graphics {
- public:
-  struct Drawn {
-    std::string text;
-    float x, y;
-  };
-  std::vector<Drawn> drawn;
-  int width() const override { return 800; }
-  int height() const override { return 600; }
-  void setColor(Color) override {}
-  void setFill(bool) override {}
-  void setLineWidth(float) override {}
-  void setCircleResolution(int) override {}
-  void clear(Color) override {}
-  void circle(float, float, float) override {}
-  void line(float, float, float, float) override {}
-  void rect(float, float, float, float) override {}
-  void rotatedRect(float, float, float, float, float) override {}
-  void polygon(const std::vector<Point>&) override {}
-  void arrow(float, float, float, float, float) override {}
-  ImageHandle loadImage(const std::string&, int) override { return {}; }
-  void image(const ImageHandle&, float, float, float, float) override {}
-  void text(FontSize, const std::string& s, float x, float y) override { drawn.push_back({s, x, y}); }
-  float textWidth(FontSize, const std::string& s) const override { return 10.0f * s.size(); }
-  float textHeight(FontSize, const std::string&) const override { return 14.0f; }
-  float lineHeight(FontSize) const override { return 20.0f; }
-};
+// Every byte is 10 px wide, lines are 20 px apart and capitals 14 px high.
+RecordingGraphics textGraphics() { return RecordingGraphics(800, 600, FakeMetrics{10.0f, 14.0f, 20.0f, {}}); }
 
 TEST(DrawCentredLines, CentresEachLineAndTheBlock) {
-  TextOnlyGraphics g;
+  RecordingGraphics g = textGraphics();
   drawCentredLines(g, FontSize::Small, "Practice;rhythm", 400, 300);
-  ASSERT_EQ(g.drawn.size(), 2u);
-  EXPECT_EQ(g.drawn[0].text, "Practice");
-  EXPECT_FLOAT_EQ(g.drawn[0].x, 360);  // 80 px wide
-  EXPECT_FLOAT_EQ(g.drawn[1].x, 370);  // 60 px wide
-  EXPECT_FLOAT_EQ(g.drawn[0].y, 300 - 10 + 7);
-  EXPECT_FLOAT_EQ(g.drawn[1].y, 300 + 10 + 7);
+  ASSERT_EQ(g.calls.size(), 2u);
+  EXPECT_EQ(g.calls[0].text, "Practice");
+  EXPECT_FLOAT_EQ(g.calls[0].x, 360);  // 80 px wide
+  EXPECT_FLOAT_EQ(g.calls[1].x, 370);  // 60 px wide
+  EXPECT_FLOAT_EQ(g.calls[0].y, 300 - 10 + 7);
+  EXPECT_FLOAT_EQ(g.calls[1].y, 300 + 10 + 7);
 
-  g.drawn.clear();
+  g.calls.clear();
   drawCentredLines(g, FontSize::Small, "Quit", 400, 300);
-  ASSERT_EQ(g.drawn.size(), 1u);
-  EXPECT_FLOAT_EQ(g.drawn[0].y, 307);  // capital centred on cy
+  ASSERT_EQ(g.calls.size(), 1u);
+  EXPECT_FLOAT_EQ(g.calls[0].y, 307);  // capital centred on cy
 }
 
 }  // namespace

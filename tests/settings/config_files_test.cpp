@@ -286,6 +286,34 @@ TEST(TextSettingsTest, MissingFileKeepsDefaultsWithOneLine) {
             std::string::npos);
 }
 
+// Each configuration file given as a folder: defaults, and a line naming the
+// file, instead of an abort at start.
+TEST(ConfigFilesTest, FileThatIsAFolderIsReportedByName) {
+  const std::string dir = ::testing::TempDir() + "config_folders/";
+  for (const char* name : {"scales.txt", "chords.txt", "settings.txt"})
+    ASSERT_EQ(system(("mkdir -p '" + dir + name + "'").c_str()), 0);
+  const std::string why = ": is a directory, not a file";
+
+  std::vector<KeyLayout> scales;
+  ConfigMessages sm;
+  EXPECT_FALSE(loadScales(dir, &scales, &sm));
+  ASSERT_EQ(scales.size(), 1u);
+  ASSERT_EQ(sm.lines.size(), 2u);
+  EXPECT_EQ(sm.lines[0], dir + "scales.txt" + why);
+
+  std::vector<ChordSet> sets;
+  ConfigMessages cm;
+  EXPECT_FALSE(loadChords(dir, &sets, &cm));
+  EXPECT_EQ(cm.lines, std::vector<std::string>{dir + "chords.txt" + why});
+
+  TextSettings s;
+  ConfigMessages tm;
+  EXPECT_FALSE(loadTextSettings(dir, &s, &tm));
+  EXPECT_EQ(tm.lines, std::vector<std::string>{dir + "settings.txt" + why + "; every setting keeps its default"});
+  EXPECT_EQ(tm.problems, 1);
+  system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(DefaultResourcesTest, ShippedFilesReadCleanly) {
   const std::string folder = std::string(SORVANE_SOURCE_DIR) + "/resources/";
   ConfigMessages m;

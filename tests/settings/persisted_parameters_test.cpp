@@ -243,6 +243,23 @@ TEST(PersistedParametersTest, MissingFileGivesFactoryDefaultsAndTheMessage) {
   EXPECT_TRUE(p.lockedButtons.empty());
 }
 
+// A settings file that is a folder or a device must not abort every start.
+TEST(PersistedParametersTest, SettingsPathThatIsNoFileGivesFactoryDefaultsAndNamesIt) {
+  const std::string folder = tempPath("settings_folder.dat");
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  for (const std::string& path : {folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    PersistedParameters p;
+    p.record.numberOfKeys = 30;
+    std::ostringstream log;
+    loadParametersAtStart(p, path, log);
+    EXPECT_EQ(p.record.numberOfKeys, 12);
+    const std::string why = path == folder ? "is a directory, not a file" : "is not a regular file";
+    EXPECT_EQ(log.str(), "Cannot open input setting file\n" + path + ": " + why + "\n");
+  }
+  std::remove(folder.c_str());
+}
+
 TEST(PersistedParametersTest, FailedSaveReportsAndLeavesNothingBehind) {
   const std::string dir = tempPath("");
   PersistedParameters p;

@@ -233,6 +233,30 @@ TEST_F(LoaderFixture, TextTempoZeroRunsFastWithoutMetronome) {
   EXPECT_EQ(keys(), (std::vector<int>{1, 2}));  // no final rest without "-1"
 }
 
+// Numbers beyond any song length are refused as numbers, before anything
+// converts them to an integer; a long but representable song is cut with a
+// message that states its length.
+TEST_F(LoaderFixture, TextDurationsOutOfRange) {
+  struct Case {
+    const char* duration;
+    std::vector<int> keys;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"1e23", {1}, {}},
+      {"nan", {1}, {}},
+      {"-inf", {1}, {}},
+      {"2e6", {1, 2},
+       {"s.csv: the song is 2000001 quarters long; timing is kept for the first 1048576"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    const std::string text = std::string("Scale\n0\n60,0,2,4:\n0.2 0 4\n-1\n1,1,1\n1,2,") + c.duration + "\n";
+    ASSERT_EQ(loader.loadTextFromString(text, dir, "s.csv"), ExerciseLoader::Result::Loaded);
+    EXPECT_EQ(keys(), c.keys);
+    EXPECT_EQ(loader.messages(), c.messages);
+  }
+}
+
 TEST_F(LoaderFixture, TextWithMidiFileReadsLyricLines) {
   write("song.mp3", std::string("x"));
   const char* text =
@@ -249,9 +273,22 @@ TEST_F(LoaderFixture, TextWithMidiFileReadsLyricLines) {
   EXPECT_EQ(env.audio, dir + "/song.mp3");
 }
 
-TEST_F(LoaderFixture, MissingTextFile) {
-  EXPECT_EQ(loader.load(dir + "/none.csv"), ExerciseLoader::Result::Failed);
-  EXPECT_EQ(loader.messages(), std::vector<std::string>{dir + "/none.csv: Unable to open exercise"});
+TEST_F(LoaderFixture, MissingOrUnreadableFile) {
+  ASSERT_EQ(system(("mkdir -p '" + dir + "/folder.csv' '" + dir + "/folder.xml'").c_str()), 0);
+  const std::string why = "is a directory, not a file";
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {dir + "/none.csv", dir + "/none.csv: Unable to open exercise"},
+      {dir + "/folder.csv", dir + "/folder.csv: Unable to open exercise: " + why},
+      {dir + "/folder.xml", dir + "/folder.xml: failed to load XML (" + dir + "/folder.xml: " + why + ")"},
+      {"/dev/zero.csv", "/dev/zero.csv: Unable to open exercise"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(loader.load(c.path), ExerciseLoader::Result::Failed);
+    EXPECT_EQ(loader.messages(), std::vector<std::string>{c.message});
+  }
 }
 
 }  // namespace

@@ -141,10 +141,20 @@ TEST(MidiFile, ChunksOfOtherKindsAreSkipped) {
   EXPECT_EQ(f.messages(), std::vector<std::string>{"t.mid: skipped a chunk of unknown kind at byte 14"});
 }
 
-TEST(MidiFile, MissingFileIsReported) {
-  MidiFile f;
-  EXPECT_FALSE(f.load("/nonexistent/x.mid"));
-  EXPECT_EQ(f.messages(), std::vector<std::string>{"/nonexistent/x.mid: cannot open file"});
+TEST(MidiFile, MissingOrUnreadableFileIsReported) {
+  struct Case {
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"/nonexistent/x.mid", "/nonexistent/x.mid: cannot open file"},
+      {"/", "/: is a directory, not a file"},
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    MidiFile f;
+    EXPECT_FALSE(f.load(c.path));
+    EXPECT_EQ(f.messages(), std::vector<std::string>{c.message});
+  }
 }
 
 }  // namespace

@@ -114,6 +114,18 @@ TEST_F(CatalogFiles, NoCatalogFileGivesTheDefaultPiano) {
   EXPECT_EQ(log.lines, std::vector<std::string>{"sounds.txt not found. Opening default instruments..."});
 }
 
+TEST_F(CatalogFiles, CatalogFilesThatAreFoldersAreNamedAndTheDefaultPianoUsed) {
+  fs::create_directories(dir / "sounds.xml");
+  fs::create_directories(dir / "sounds.txt");
+  InstrumentCatalog catalog;
+  Log log;
+  EXPECT_FALSE(catalog.load(root(), log.sink()));
+  ASSERT_EQ(catalog.size(), 1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{root() + "sounds.xml: is a directory, not a file",
+                                                  root() + "sounds.txt: is a directory, not a file",
+                                                  "sounds.txt not found. Opening default instruments..."}));
+}
+
 TEST_F(CatalogFiles, BrokenXmlIsReportedAndTheTextCatalogUsed) {
   write("sounds.xml", "<instruments><sound><name>x</sound>");
   write("sounds.txt", "heading\nGrand,grand.sfz,21,108,4,127,0.8\n");
@@ -210,6 +222,35 @@ TEST_F(CatalogFiles, InitialLoadFillsTheSlotsAndMarksTheEngineReady) {
   peak = 0;
   for (float v : block) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.001f);
+}
+
+// A stop request during the start's load: the instrument being loaded when it
+// comes is dropped before its samples, nothing later loads, and the engine is
+// not marked ready.
+TEST_F(CatalogFiles, CancelStopsTheInitialLoadBeforeTheNextFile) {
+  writeToneWav(dir / "Instruments" / "tone.wav");
+  write("Instruments/interfaceSounds.sfz", "<region> sample=tone.wav key=0 loop_mode=one_shot\n");
+  write("Instruments/tone.sfz", "<region> sample=tone.wav lokey=0 hikey=127 pitch_keycenter=69\n");
+  write("sounds.xml", "<instruments><sound><soundfont>tone.sfz</soundfont></sound>"
+                      "<sound><soundfont>tone.sfz</soundfont></sound></instruments>");
+  InstrumentCatalog catalog;
+  ASSERT_TRUE(catalog.load(root(), [](const std::string&) {}));
+  ManualClock clock;
+  AudioEngine engine(clock);
+  std::vector<std::string> lines;
+  InstrumentLoader* self = nullptr;
+  InstrumentLoader loader(engine, root(), [&](const std::string& line) {
+    lines.push_back(line);
+    if (line == "Loading tone.sfz") self->cancel();
+  });
+  self = &loader;
+  EXPECT_EQ(loader.initialLoad(catalog, 0, true, 1, false), -1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Loading tone.sfz", "Loading cancelled"}));
+  EXPECT_NE(engine.synth(AudioEngine::kInterfaceSlot), nullptr);
+  EXPECT_EQ(engine.synth(AudioEngine::kMainSlot), nullptr);
+  EXPECT_EQ(engine.synth(AudioEngine::kGuideSlot), nullptr);
+  EXPECT_FALSE(engine.instrumentsLoaded());
+  EXPECT_TRUE(loader.cancelled());
 }
 
 TEST_F(CatalogFiles, MidiOutModeMakesNoSynthesizerButSetsTheStepper) {

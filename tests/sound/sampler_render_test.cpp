@@ -71,6 +71,8 @@ TEST(SamplerRender, BadArgumentsAreUsageErrors) {
       {"--instrument", "x.sfz", "--notes", "60:0:1", "--out", "o.wav"},
       {"--instrument", "x.sfz", "--notes", "60:0:1:128", "--out", "o.wav"},
       {"--instrument", "x.sfz", "--notes", "60:-1:1:100", "--out", "o.wav"},
+      {"--instrument", "x.sfz", "--notes", "60:1000000000:1:100", "--out", "o.wav"},  // past an hour
+      {"--instrument", "x.sfz", "--notes", "60:3599.5:1:100", "--out", "o.wav"},
       {"--instrument", "x.sfz", "--notes", "60:0:1:100", "--out", "o.wav", "--rate", "fast"},
       {"--bogus"},
   };
@@ -78,6 +80,37 @@ TEST(SamplerRender, BadArgumentsAreUsageErrors) {
     std::ostringstream out, err;
     EXPECT_EQ(runRender(args, out, err), 2) << args.back();
     EXPECT_FALSE(err.str().empty());
+  }
+}
+
+// Refusals that would otherwise write a silent file or fill the disk: no
+// WAV is written and the status is 1.
+TEST(SamplerRender, NothingToPlayOrAnAbsurdlyLateMidiNoteIsRefused) {
+  std::string dir = scratchDir("render-refused");
+  writeText(dir + "/nosamples.sfz", "<region> sample=missing.wav\n");
+  writeFile(dir + "/sine.wav", sineWav(440.0, 48000, 0.1));
+  writeText(dir + "/sine.sfz", "<region> sample=sine.wav\n");
+  // One track; its note-on comes 2^28 - 1 ticks (about 4 years at 120 bpm) in.
+  writeFile(dir + "/late.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1,
+                                'M', 'T', 'r', 'k', 0, 0, 0, 11, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100,
+                                0, 0xFF, 0x2F, 0});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--instrument", dir + "/nosamples.sfz", "--notes", "60:0:1:100"},
+       dir + "/nosamples.sfz: no sample of the instrument could be loaded"},
+      {{"--instrument", dir + "/sine.sfz", "--midi", dir + "/late.mid"},
+       dir + "/late.mid: notes continue after 3600 s, the longest render"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::remove(dir + "/o.wav");
+    c.args.insert(c.args.end(), {"--out", dir + "/o.wav"});
+    std::ostringstream out, err;
+    EXPECT_EQ(runRender(c.args, out, err), 1);
+    EXPECT_NE(err.str().find("sorvane render: " + c.message + "\n"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir + "/o.wav"));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "sampler_test_util.h"
 #include "sound/sfz_synth.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recording_graphics.h"
+#include "support/fake_graphics.h"
 #include "ui/button_group.h"
 #include "ui/cycle_button.h"
 #include "ui/value_stepper.h"
@@ -181,7 +181,7 @@ TEST_F(StepperTest, DisabledStepperNeitherUpdatesNorDraws) {
   EXPECT_EQ(stepper.value, 5);
   RecordingGraphics g(1600, 900);
   stepper.draw(g, ctx);
-  EXPECT_TRUE(g.ops.empty());
+  EXPECT_TRUE(g.calls.empty());
 }
 
 TEST_F(StepperTest, DrawsCaptionAndValueBetweenTheButtons) {

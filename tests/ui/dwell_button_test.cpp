@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "recording_graphics.h"
+#include "support/fake_graphics.h"
 #include "ui/label.h"
 #include "ui_fixture.h"
 
@@ -274,7 +274,7 @@ TEST_F(DwellButtonDrawTest, RingTwoLineLabelAndHalfProgress) {
   button.progress = 500'000;
   button.draw(g, ctx);
 
-  const DrawOp ring = g.of("circle").at(0);
+  const DrawCall ring = g.of("circle").at(0);
   EXPECT_FALSE(ring.fill);
   EXPECT_EQ(ring.color, Color(36, 90, 90));
   EXPECT_FLOAT_EQ(ring.r, 90.0f);
@@ -286,11 +286,11 @@ TEST_F(DwellButtonDrawTest, RingTwoLineLabelAndHalfProgress) {
   EXPECT_FLOAT_EQ(texts[0].y, 0.53f * 900);
   EXPECT_EQ(texts[1].text, "without rhythm");
   EXPECT_FLOAT_EQ(texts[1].y, 0.53f * 900 + 20);
-  const DrawOp disc = g.of("circle").at(1);
+  const DrawCall disc = g.of("circle").at(1);
   EXPECT_TRUE(disc.fill);
   EXPECT_FLOAT_EQ(disc.r, 45.0f);
   EXPECT_EQ(disc.color, Color(72, 177, 179, 150));
-  const DrawOp dot = g.of("circle").at(2);
+  const DrawCall dot = g.of("circle").at(2);
   EXPECT_EQ(dot.color, Color(36, 90, 90)) << "dwelling: dot in the normal colour";
   EXPECT_FLOAT_EQ(dot.r, 4.5f);
 }
@@ -311,7 +311,7 @@ TEST_F(DwellButtonDrawTest, SelectedIconWithLabelBelowDoubleRingStarsAndLock) {
   ASSERT_GE(circles.size(), 3u);
   EXPECT_FLOAT_EQ(circles[1].r, 0.95f * 90);
   EXPECT_FLOAT_EQ(circles[2].r, 0.92f * 90);
-  const DrawOp icon = g.of("image").at(0);
+  const DrawCall icon = g.of("image").at(0);
   EXPECT_EQ(icon.color, Color(91, 222, 224)) << "tinted with the ring colour";
   EXPECT_FLOAT_EQ(icon.x, 800 - 45);
   EXPECT_FLOAT_EQ(icon.y, 450 - 45 - 27);
@@ -323,7 +323,7 @@ TEST_F(DwellButtonDrawTest, SelectedIconWithLabelBelowDoubleRingStarsAndLock) {
 TEST_F(DwellButtonDrawTest, ButtonsLockedModeAndAlwaysLive) {
   ctx.buttonsLocked = true;
   button.draw(g, ctx);
-  EXPECT_TRUE(g.ops.empty());
+  EXPECT_TRUE(g.calls.empty());
 
   button.alwaysLive = true;
   button.progress = 250'000;
