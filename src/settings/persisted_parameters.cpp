@@ -212,8 +212,7 @@ bool PersistedParameters::importFile(const std::string& path, std::ostream& log)
   }
   std::vector<std::string> reset;
   if (decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &reset)) {
-    for (const std::string& m : reset) log << path << ": " << m << "
-";
+    for (const std::string& m : reset) log << path << ": " << m << "\n";
     log << "settings imported from " << path << "\n";
   } else {
     log << "Settings file seems to belong to an older version. Settings set to factory defaults\n";
