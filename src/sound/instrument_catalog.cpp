@@ -76,7 +76,7 @@ void InstrumentCatalog::loadUserEntries(const std::string& userDataDir,
   std::string text;
   const std::string path = userDataDir + "sounds.xml";
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || !readWhole(path, &text)) return;
+  if (!readCatalogFile(path, &text, log)) return;
   InstrumentCatalog user;
   if (!user.loadXmlText(text, userDataDir, path, log)) return;
   const fs::path shippedInstruments = fs::weakly_canonical(resourceDir + "Instruments", ec);
