@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "recording_graphics.h"
+#include "support/fake_graphics.h"
 #include "recording_player.h"
 #include "settings/scales_file.h"
 
