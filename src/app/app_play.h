@@ -56,6 +56,11 @@ class AppPlay {
   // clock switches layouts while a run goes).
   void showExercise(const std::vector<KeyLayout>& layouts, const std::vector<ChordDef>& chords,
                     const std::vector<bool>& keysUsed, int transpose, int numberOfKeys, const UiContext& ui);
+  // The MIDI port list: its entries and the chosen one.  [main]
+  const MidiPortMenu& midiPorts() const { return portMenu_; }
+  void chooseMidiPort(int index) { reselectMidiOutput(midiOut_, portMenu_, index, routing_.midiOut.load()); }
+  // A controller on the MIDI output port (the song markers).  [main]
+  void sendControlChange(int channel, int number, int value) { midiOut_.sendControlChange(channel, number, value); }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
 
