@@ -84,7 +84,6 @@ void App::deriveDwellTimesAndGeometry() {
   const ParameterRecord& r = parameters_.record;
   dwellTimeUs_ = static_cast<uint32_t>(r.dwellTime) * 100000u;
   aliveTimeUs_ = static_cast<uint32_t>(r.buttonAliveTime) * 100000u;
-  clickWithMouse_ = r.clickWithMouse;
   ui_.clock = &clock_;
   ui_.parameters = &parameters_;
   ui_.interfaceSound = &sound_.interfaceSounds();
@@ -328,7 +327,7 @@ void App::refreshUiContext() {
   ui_.mouseClicked = state_.mouseClicked;
   // Alt + click locks a button: the real Alt key of that click only, never permanent Alt.
   ui_.altHeld = state_.mouseClicked && clickWithAlt_;
-  ui_.clickWithMouse = clickWithMouse_;
+  ui_.clickWithMouse = advancedPage_.clickWithMouse.selected;
   ui_.interfaceSoundOn = parameters_.record.interfaceSound;
   ui_.progressReset = clock_.micros() < progressResetUntil_;
 }
@@ -375,7 +374,7 @@ void App::fillViewState() {
   view_.modes.slaveMode = modes_.slaveMode;
   view_.modes.metronomeToMidi = modes_.metronomeToMidi;
   view_.modes.buttonsLocked = ui_.buttonsLocked;
-  view_.modes.clickWithMouse = clickWithMouse_;
+  view_.modes.clickWithMouse = ui_.clickWithMouse;
   view_.debug = modes_.debugInfo;
   view_.diagnostics.colouredChrono = modes_.colouredChronometer;
   view_.diagnostics.fixationSamples = gaze_.input().filter().fixationSamples();

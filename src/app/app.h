@@ -233,7 +233,6 @@ class App final : private NoteSentObserver {
   int guideAtOpen_ = 0;
   int helpStepper_ = 5;         // for the song clock's guide notes
   int metronomeStepper_ = 6;
-  bool clickWithMouse_ = false; // "Click;with Mouse" as the button shows it
   PageStack pages_;
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.

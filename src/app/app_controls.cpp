@@ -64,7 +64,10 @@ bool App::dispatchControl(const Command& c) {
       if (!freePlay) return true;
       const int n = play_.layout().keyCount();
       const int top = keyCountLimit(1000);
-      if ((c.value > 0 && n < top) || (c.value < 0 && n > 1)) setKeyCount(stepped(params.size, c.value));
+      if ((c.value > 0 && n < top) || (c.value < 0 && n > 1)) {
+        params.size.setValue(static_cast<float>(n + c.value));
+        setKeyCount(params.size.value);
+      }
       return true;
     }
     case CommandKind::KeyCountSet:
@@ -169,6 +172,7 @@ void App::chooseScale(int listIndex) {
       play_.layout().applyChordSet(chords);
     }
     play_.rebuildKeys(play_.layout().keyCount(), ui_);
+    mainScreen_.parametersPage.size.setValue(static_cast<float>(play_.layout().keyCount()));
     return;
   }
   chordSetIndex_ = -1;

@@ -47,8 +47,8 @@ bool App::dispatchMode(const Command& c) {
     case CommandKind::ToggleGazeCircle:
       m.gazeCircle = !m.gazeCircle;
       return true;
-    case CommandKind::ToggleFlashing:
-      m.flashing = !m.flashing;
+    case CommandKind::ToggleFlashing:  // the button's state only; the stored value stays
+      advancedPage_.flashing.selected = !advancedPage_.flashing.selected;
       return true;
     case CommandKind::ToggleVisualGuide:
       m.visualGuide = !m.visualGuide;
@@ -67,8 +67,8 @@ bool App::dispatchMode(const Command& c) {
       m.audioGuide = !m.audioGuide;
       sound_.engine().setAudioGuide(m.audioGuide);
       return true;
-    case CommandKind::ToggleClickWithMouse:
-      clickWithMouse_ = !clickWithMouse_;
+    case CommandKind::ToggleClickWithMouse:  // the button's state only; the stored value stays
+      advancedPage_.clickWithMouse.selected = !advancedPage_.clickWithMouse.selected;
       return true;
     case CommandKind::ToggleButtonsLocked:
       ui_.buttonsLocked = !ui_.buttonsLocked;

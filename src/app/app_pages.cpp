@@ -198,7 +198,6 @@ void App::applyChangedParameters(const std::string& what) {
     play_.selector().currentVelocity.store(70);
     play_.selector().targetVelocity.store(70);
   }
-  ui_.clickWithMouse = clickWithMouse_ = r.clickWithMouse;
   AudioEngine& e = sound_.engine();
   e.setReverb(r.reverb);
   e.setInterfaceSounds(r.interfaceSound);

@@ -12,7 +12,6 @@ struct KeyboardModes {
   bool debugInfo = false;
   bool colouredChronometer = false;
   bool gazeCircle = false;
-  bool flashing = false;            // "Flashing;Visual Help" as toggled by Alt+T
   bool visualGuide = true;          // "Visual Guide"
   bool audioGuide = false;          // "Audio Guide"
   float visualHelpSpeed = 1.0f / 16;

@@ -148,8 +148,10 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
     if (stopPlay_.fired) out.post(CommandKind::StopPlay, stopPlay_.selected ? 1 : 0);
   }
   volume_.update(ui);
-  mute_.update(ui);
-  if (mute_.fired) out.post(CommandKind::MuteSet, mute_.selected ? 1 : 0);
+  if (!pageOpen) {
+    mute_.update(ui);
+    if (mute_.fired) out.post(CommandKind::MuteSet, mute_.selected ? 1 : 0);
+  }
   if (s.hideButtonsOffered) updateHideButtons(ui);
   updateOctaveButtons(ui, out);
   if (volume_.selected) {
@@ -186,7 +188,7 @@ void MainScreen::draw(Graphics& g, const UiContext& ui) const {
     stopPlay_.draw(g, ui);
   }
   volume_.draw(g, ui);
-  mute_.draw(g, ui);
+  if (!pageOpen) mute_.draw(g, ui);
   if (s.hideButtonsOffered) hideButtons_.draw(g, ui);
   drawOctaveButtons(g, ui);
   if (volume_.selected) {

@@ -187,6 +187,8 @@ TEST_F(AppPagesTest, KeysActOnTheirControls) {
       {'D', true, [&] { return static_cast<int>(a.modes().debugInfo); }, 1},
       {'C', true, [&] { return static_cast<int>(a.modes().colouredChronometer); }, 1},
       {'l', true, [&] { return static_cast<int>(a.buttonsLocked()); }, 1},
+      {'k', true, [&] { return static_cast<int>(a.advancedPage().clickWithMouse.selected); }, 1},
+      {'T', true, [&] { return static_cast<int>(a.advancedPage().flashing.selected); }, 1},
       {'5', false, [&] { return static_cast<int>(a.parameters().record.transpose); }, 0},
   };
   for (const auto& c : cases) {
@@ -196,6 +198,21 @@ TEST_F(AppPagesTest, KeysActOnTheirControls) {
     EXPECT_EQ(c.read(), before + c.change);
   }
   EXPECT_NEAR(a.sound().engine().masterGain(), masterOrUserGain(10), 1e-6);
+  EXPECT_FALSE(a.parameters().record.clickWithMouse) << "Alt+k does not change the stored value";
+}
+
+TEST_F(AppPagesTest, AltTwoKeepsTheKeyCountWithinTheChosenSet) {
+  start();
+  App& a = app();
+  ButtonGroup& list = a.mainScreen().parametersPage.scaleList;
+  const size_t chordSet = list.buttons.size() - 1;  // chord sets follow the scales
+  click(0.07f, 0.11f);
+  click(list.buttons[chordSet]);
+  const int chords = a.play().layout().keyCount();
+  for (int i = 0; i < 3; ++i) key('2');
+  EXPECT_EQ(a.play().layout().keyCount(), chords);
+  key('w');
+  EXPECT_EQ(a.play().layout().keyCount(), chords - 1);
 }
 
 TEST_F(AppPagesTest, OctaveButtonsStopAnOctaveFromTheTop) {
