@@ -175,19 +175,9 @@ void App::applyChangedParameters(const std::string& what) {
   const ParameterRecord& r = parameters_.record;
   dwellTimeUs_ = static_cast<uint32_t>(r.dwellTime) * 100000u;
   aliveTimeUs_ = static_cast<uint32_t>(r.buttonAliveTime) * 100000u;
+  play_.applySelectionOptions(r, optionsPage_.chords.selected, advancedPage_.powerChords.selected);
   {
     auto hold = play_.selector().lock();
-    SelectionOptions& o = play_.selector().options;
-    o.replay = r.replaySameNote;
-    o.distanceToVolume = r.distanceControlsVolume;
-    o.smoothVelocity = r.smoothKeyVelocity;
-    o.third = r.addThird;
-    o.fifth = r.addFifth;
-    o.seventh = r.addSeventh;
-    o.dwellNotes = r.dwellTimeForNotes;
-    o.sensitivity = r.velocitySensitivity;
-    o.chords = optionsPage_.chords.selected;
-    o.powerChords = advancedPage_.powerChords.selected;
     LayoutParams& p = play_.layout().params;
     p.innerFactor = r.innerRadiusFactor;
     p.outerFactor = r.outerRadiusFactor;

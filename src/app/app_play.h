@@ -39,6 +39,9 @@ class AppPlay {
   // Step 5 and 28: the keyboard and note-selection options from the persisted
   // parameters and "settings.txt".
   void applyParameters(const ParameterRecord& record, const TextSettings& text);
+  // The pages changed the record: the note-selection options follow, with
+  // the two chord switches that are not stored.  [main]
+  void applySelectionOptions(const ParameterRecord& record, bool chords, bool powerChords);
   // Step 18: the note dwell buttons.
   void createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,
                          Color colour);
@@ -84,6 +87,7 @@ class AppPlay {
 
  private:
   NoteButtonConditions conditions() const;
+  void copySelectionOptions(const ParameterRecord& record);  // under the selector's lock
 
   NoteRouting routing_;
   NoteOutput output_;

@@ -213,12 +213,7 @@ void AdvancedPage::updateAudioOrMidi(UiContext& ui, CommandSink& out) {
 
 void AdvancedPage::updateToggles(UiContext& ui, CommandSink& out) {
   ParameterRecord& r = *record_;
-  auto toggle = [&](DwellButton& b, bool* field) {
-    b.update(ui);
-    if (!b.fired) return;
-    if (field) *field = b.selected;
-    postChanged(out, b.name);
-  };
+  auto toggle = [&](DwellButton& b, bool* field) { updateToggle(b, field, ui, out); };
   toggle(dwellNotes, &r.dwellTimeForNotes);
   notation.update(ui);
   if (notation.changed) {
@@ -263,6 +258,14 @@ void AdvancedPage::updateToggles(UiContext& ui, CommandSink& out) {
   toggle(powerChords, nullptr);
 }
 
+// A toggle that writes its field of the record (none for the unstored ones).
+void AdvancedPage::updateToggle(DwellButton& b, bool* field, UiContext& ui, CommandSink& out) {
+  b.update(ui);
+  if (!b.fired) return;
+  if (field) *field = b.selected;
+  postChanged(out, b.name);
+}
+
 void AdvancedPage::updateFactoryReset(UiContext& ui, CommandSink& out) {
   const int64_t now = ui.clock ? ui.clock->millis() : 0;
   if (resetConfirm_.lapsed(now)) {
@@ -297,12 +300,7 @@ void AdvancedPage::updateSteppers(UiContext& ui, CommandSink& out) {
     *row.field = row.stepper->value;
     postChanged(out, row.stepper->label);
   }
-  auto toggle = [&](DwellButton& b, bool* field) {
-    b.update(ui);
-    if (!b.fired) return;
-    *field = b.selected;
-    postChanged(out, b.name);
-  };
+  auto toggle = [&](DwellButton& b, bool* field) { updateToggle(b, field, ui, out); };
   toggle(clickWithMouse, &r.clickWithMouse);
   toggle(lyrics, &r.lyricsOnNotes);
   toggle(smoothVelocity, &r.smoothKeyVelocity);

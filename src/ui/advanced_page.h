@@ -74,6 +74,7 @@ class AdvancedPage final : public Page {
   void updateToggles(UiContext& ui, CommandSink& out);
   void updateSteppers(UiContext& ui, CommandSink& out);
   void updateFactoryReset(UiContext& ui, CommandSink& out);
+  void updateToggle(DwellButton& b, bool* field, UiContext& ui, CommandSink& out);
 
   ParameterRecord* record_ = nullptr;
   DwellButton deviceStyle_;  // the look of a device list entry

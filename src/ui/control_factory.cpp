@@ -4,21 +4,10 @@ namespace sorvane {
 
 DwellButton makeIconButton(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& text,
                            float x, float y, float size, const std::string& iconPath, int soundNumber) {
-  DwellButtonSetup s;
-  s.text = text;
-  s.centreX = x;
-  s.centreY = y;
-  s.size = size;
-  s.dwellTime = look.dwellTime;
-  s.aliveTime = look.aliveTime;
-  s.colorNormal = look.normal;
-  s.colorSelected = look.selected;
-  s.momentary = true;
-  s.soundNumber = soundNumber;
-  if (!iconPath.empty()) s.iconSelected = g.loadImage(iconPath);
-  DwellButton b;
-  b.setup(s, ui);
-  return b;
+  ButtonSpec spec{text, x, y, size, iconPath};
+  spec.momentary = true;
+  spec.sound = soundNumber;
+  return ControlFactory(g, ui, look, "").button(spec);
 }
 
 DwellButton ControlFactory::button(const ButtonSpec& spec) const {
@@ -40,6 +29,18 @@ DwellButton ControlFactory::button(const ButtonSpec& spec) const {
   b.setup(s, ui_);
   b.labelBelowIcon = spec.labelBelow;
   return b;
+}
+
+ValueStepper ControlFactory::leftStepper(const char* caption, float y, int value, int minimum, int maximum) const {
+  StepperSpec s;
+  s.caption = caption;
+  s.minusX = 0.05f;
+  s.plusX = 0.14f;
+  s.minusY = s.plusY = y;
+  s.value = value;
+  s.minimum = minimum;
+  s.maximum = maximum;
+  return stepper(s);
 }
 
 ValueStepper ControlFactory::stepper(const StepperSpec& spec) const {

@@ -24,6 +24,10 @@ DwellButton makeIconButton(Graphics& g, const UiContext& ui, const ButtonLook& l
                            float x, float y, float size, const std::string& iconPath, int soundNumber = 1);
 
 struct ButtonSpec {
+  ButtonSpec() = default;
+  ButtonSpec(std::string t, float cx, float cy, float sz, std::string on = {}, std::string off = {})
+      : text(std::move(t)), x(cx), y(cy), size(sz), icon(std::move(on)), iconOff(std::move(off)) {}
+
   std::string text;
   float x = 0.5f, y = 0.5f, size = 0.1f;
   std::string icon;          // file in the icon folder; empty: none
@@ -47,6 +51,8 @@ class ControlFactory {
 
   DwellButton button(const ButtonSpec& s) const;
   ValueStepper stepper(const StepperSpec& s) const;
+  // A stepper of the left column (minus at x 0.05, plus at x 0.14, size 0.075).
+  ValueStepper leftStepper(const char* caption, float y, int value, int minimum, int maximum) const;
   ImageHandle icon(const std::string& file) const { return g_.loadImage(iconDir_ + file); }
   ImageHandle image(const std::string& path) const { return g_.loadImage(path); }
   const ButtonLook& look() const { return look_; }

@@ -6,20 +6,9 @@ namespace sorvane {
 
 void ParametersPage::setup(const ControlFactory& f, const std::vector<KeyLayout>& scales,
                            const std::vector<ChordSet>& chordSets, const ParameterRecord& r) {
-  auto make = [&](const char* caption, float y, int value, int minimum, int maximum) {
-    StepperSpec s;
-    s.caption = caption;
-    s.minusX = 0.05f;
-    s.plusX = 0.14f;
-    s.minusY = s.plusY = y;
-    s.value = value;
-    s.minimum = minimum;
-    s.maximum = maximum;
-    return f.stepper(s);
-  };
-  transpose = make("transpose", 0.5f, r.transpose, -127, 127);
-  size = make("size", 0.66f, r.numberOfKeys, 1, 36);
-  firstNote = make("first note", 0.82f, r.firstNote, 0, 6);
+  transpose = f.leftStepper("transpose", 0.5f, r.transpose, -127, 127);
+  size = f.leftStepper("size", 0.66f, r.numberOfKeys, 1, 36);
+  firstNote = f.leftStepper("first note", 0.82f, r.firstNote, 0, 6);
   firstNote.wrap = true;
   DwellButtonSetup style;
   style.dwellTime = f.look().dwellTime;

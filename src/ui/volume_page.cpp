@@ -13,14 +13,7 @@ float accompanimentGain(int v) {
 
 void VolumePage::setup(const ControlFactory& f, float userVolume, float helpVolume) {
   auto make = [&](const char* caption, float y, int value, int maximum) {
-    StepperSpec s;
-    s.caption = caption;
-    s.minusX = 0.05f;
-    s.plusX = 0.14f;
-    s.minusY = s.plusY = y;
-    s.value = value;
-    s.maximum = maximum;
-    return f.stepper(s);
+    return f.leftStepper(caption, y, value, 0, maximum);
   };
   master = make("Master", 0.3f, 10, 20);
   user = make("User", 0.455f, static_cast<int>(std::lround(10 * userVolume)), 20);
