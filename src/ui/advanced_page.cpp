@@ -14,13 +14,7 @@ constexpr const char* kResetAgain = "one more time\nto factory Reset";
 
 void postValue(CommandSink& out, CommandKind kind, int value) { out.post(kind, value); }
 
-void postChanged(CommandSink& out, const std::string& what) {
-  Command c;
-  c.kind = CommandKind::ParametersChanged;
-  c.source = CommandSource::Dwell;
-  c.text = what;
-  out.post(std::move(c));
-}
+void postChanged(CommandSink& out, const std::string& what) { out.post(CommandKind::ParametersChanged, what); }
 
 ButtonGroup column(float x, float y, float length, bool framed) {
   ButtonGroup g;

@@ -98,13 +98,7 @@ void MainScreen::updateOctaveButtons(UiContext& ui, CommandSink& out) {
   if (octaveDown_.fired) out.post(CommandKind::OctaveStep, -1);
 }
 
-void MainScreen::postOpen(CommandSink& out, const char* page) {
-  Command c;
-  c.kind = CommandKind::OpenPage;
-  c.source = CommandSource::Dwell;
-  c.text = page;
-  out.post(std::move(c));
-}
+void MainScreen::postOpen(CommandSink& out, const char* page) { out.post(CommandKind::OpenPage, std::string(page)); }
 
 void MainScreen::update(UiContext& ui, CommandSink& out) {
   const int64_t now = ui.clock ? ui.clock->millis() : 0;

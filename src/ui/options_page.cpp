@@ -8,13 +8,7 @@ namespace sorvane {
 
 namespace {
 
-void postChanged(CommandSink& out, const std::string& what) {
-  Command c;
-  c.kind = CommandKind::ParametersChanged;
-  c.source = CommandSource::Dwell;
-  c.text = what;
-  out.post(std::move(c));
-}
+void postChanged(CommandSink& out, const std::string& what) { out.post(CommandKind::ParametersChanged, what); }
 
 }  // namespace
 
@@ -112,11 +106,7 @@ void OptionsPage::update(UiContext& ui, CommandSink& out) {
   }
   advanced.update(ui);
   if (advanced.fired && advanced.selected) {
-    Command c;
-    c.kind = CommandKind::OpenPage;
-    c.source = CommandSource::Dwell;
-    c.text = "advanced";
-    out.post(std::move(c));
+    out.post(CommandKind::OpenPage, std::string("advanced"));
   }
   select.update(ui);
   if (select.fired) out.post(CommandKind::ConfirmOptions);
