@@ -294,8 +294,9 @@ void App::update() {
     window_.setFullscreen(optionsPage_.fullscreen.selected);
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
-  if (modes_.pagesStopped(state_.helpView)) return;
+  if (state_.helpView || modes_.interfaceSuspended) return;
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
+  if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
   CommandList posted;
   pages_.top()->update(ui_, posted);
