@@ -3,7 +3,9 @@
 // and the settings file written at exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +224,35 @@ TEST_F(AppPagesTest, OctaveButtonsStopAnOctaveFromTheTop) {
   EXPECT_GE(sounding, 91);
   EXPECT_LT(sounding, 103);
   EXPECT_EQ(app().parameters().record.transpose % 12, 0);
+}
+
+// The installer's commands run through the shell while the window steps
+// aside; a failing one is logged and the program carries on.
+TEST_F(AppPagesTest, CommunicateRunsItsCommandAndAFailureIsOnlyLogged) {
+  // A resource folder like the real one with our own "settings.txt".
+  const fs::path res = user_ / "res";
+  fs::create_directories(res);
+  for (const auto& e : fs::directory_iterator(SORVANE_RESOURCE_DIR))
+    if (e.path().filename() != "settings.txt") fs::create_symlink(e.path(), res / e.path().filename());
+  const fs::path mark = user_ / "ran";
+  for (const std::string& command : {"touch '" + mark.string() + "'", std::string("exit 3")}) {
+    SCOPED_TRACE(command);
+    std::ofstream(res / "settings.txt") << "communicationCommand " << command << "\ncalibrateCommand\n";
+    run_.folders.resource = res.string() + "/";
+    start();
+    click(0.06f, 0.89f);  // "Catalog"; "Play Free" is chosen
+    ASSERT_STREQ(top(), "catalog");
+    click(0.81f, 0.9f);   // "Communicate"
+    EXPECT_FALSE(session_->window().minimised()) << "restored afterwards";
+    EXPECT_FALSE(session_->quit());
+    const PlayReport& r = session_->finish();
+    if (command == "exit 3") {
+      EXPECT_NE(std::find(r.log.begin(), r.log.end(), "The command ended with status 3: exit 3"), r.log.end());
+    } else {
+      EXPECT_TRUE(fs::exists(mark));
+    }
+    session_.reset();
+  }
 }
 
 }  // namespace
