@@ -143,6 +143,7 @@ class App final : private NoteSentObserver {
   Page* pageNamed(const std::string& name);
   void toggleAdvancedPage();
   void runExternalCommand(const std::string& commandLine, bool minimise);
+  void calibrate();
   void setOptionsIcon(const InstrumentEntry& entry);
   void loadAnimalPictures(const InstrumentEntry& entry);
   void factoryReset();

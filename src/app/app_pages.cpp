@@ -57,7 +57,7 @@ bool App::dispatchPage(const Command& c) {
       runExternalCommand(text_.communicationCommand, true);
       return true;
     case CommandKind::Calibrate:
-      runExternalCommand(text_.calibrateCommand, false);
+      calibrate();
       return true;
     case CommandKind::Quit:
       quit();
@@ -206,6 +206,16 @@ void App::applyChangedParameters(const std::string& what) {
   }
   gaze_.input().filter().setFixationSamples(r.gazeResponsiveness);
   gaze_.input().filter().setIgnoreAfterBlink(r.ignoreSamplesAfterBlink);
+}
+
+// IntelliGaze calibrates itself; otherwise the installer's command does it.
+void App::calibrate() {
+  window_.setFullscreen(false);
+  if (gaze_.input().calibrate()) {
+    state_.reapplyFullscreen = true;
+    return;
+  }
+  runExternalCommand(text_.calibrateCommand, false);
 }
 
 // The installer's command lines run through the shell while the window

@@ -16,10 +16,10 @@ void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& lo
   pageLook.selected = look.selected;
   page_ = std::make_unique<CatalogPage>(catalog_, pageLook);
   page_->build(catalog_.shownFolder(), ui);
-  ButtonLook back = look;
-  back.normal = look.selected;  // drawn in the selected colour
-  backButton_ = makeIconButton(g, ui, back, "Back", 0.7f, 0.12f, 0.11f, iconDir + "back.png");
-  selectButton_ = makeIconButton(g, ui, look, "Select", 0.93f, 0.12f, 0.11f, iconDir + "correct.png");
+  ButtonLook strong = look;
+  strong.normal = look.selected;  // "Back" and "Select" are drawn in the selected colour
+  backButton_ = makeIconButton(g, ui, strong, "Back", 0.7f, 0.12f, 0.11f, iconDir + "back.png");
+  selectButton_ = makeIconButton(g, ui, strong, "Select", 0.93f, 0.12f, 0.11f, iconDir + "correct.png");
   quitButton_ = makeIconButton(g, ui, look, "Quit", 0.93f, 0.89f, 0.1f, iconDir + "quit.png");
   quitButton_.labelBelowIcon = true;
   quitIcon_ = quitButton_.iconSelected;
