@@ -3,6 +3,7 @@
 #include "app/play_script.h"
 #include "settings/config_messages.h"
 #include "settings/scales_file.h"
+#include "ui/label.h"
 
 namespace sorvane {
 
@@ -164,20 +165,19 @@ void App::createControls() {
   play_.createNoteButtons(ui_, &dwellTimeUs_, &aliveTimeUs_, text_.buttonSelected);
   const ButtonLook look{&dwellTimeUs_, &aliveTimeUs_, text_.buttonNormal, text_.buttonSelected};
   const std::string icons = folders_.resource + "icons/";
-  mainScreen_.setup(g_, ui_, look, icons);
-  pages_.setBase(&mainScreen_);
   songs_.setup(g_, ui_, look, [this] {
     resetInstrumentToFreePlay();
-    play_.rebuildKeys(parameters_.record.numberOfKeys, ui_);
-  });
-  if (text_.fullscreenAtStart()) window_.setFullscreen(true);
+    play_.rebuildKeys(keyCountLimit(parameters_.record.numberOfKeys), ui_);
+  }, text_.communicationCommand.find_first_not_of(" \t") != std::string::npos);
+  createPages(ControlFactory(g_, ui_, look, icons));
+  pages_.setBase(&mainScreen_);
+  if (text_.fullscreenAtStart()) setFullscreen(true);
 }
 
-// Free play starts on the first scale, in the user instrument's octave.
+// Free play on the chosen scale (the first at start), in the user instrument's octave.
 void App::resetInstrumentToFreePlay() {
   const InstrumentEntry& e = sound_.userEntry();
-  play_.resetFreePlay(scales_.empty() ? builtInMajorScale() : scales_.front(), e.octave, e.lowerNote,
-                      e.higherNote, parameters_.record);
+  play_.resetFreePlay(currentScale(), e.octave, e.lowerNote, e.higherNote, parameters_.record);
 }
 
 // The engine holds its buffers and reverb; here its switches and the slots.
@@ -193,7 +193,10 @@ void App::allocateInstrumentBuffers() {
 // 48,000 Hz stereo, 4 buffers, 512 frames: AudioOutput keeps these.
 void App::fillSoundStreamSettings() {}
 
-void App::openAudioDeviceMenu() { sound_.openOutput(options_.flags.asio, 512); }
+void App::openAudioDeviceMenu() {
+  sound_.openOutput(options_.flags.asio, 512);
+  advancedPage_.setAudioDevices(sound_.output().menuLabels(), sound_.output().selectedIndex(), ui_);
+}
 
 // Note selection derives the range from the sensitivity on every note.
 void App::setVelocityRange() {}
@@ -201,6 +204,7 @@ void App::setVelocityRange() {}
 void App::connectMidiPorts() {
   play_.connectMidi(options_.flags.midi,
                     [this] { remoteCommands_.push(CommandKind::StopPlay, 1, CommandSource::MidiIn); });
+  advancedPage_.setMidiPorts(play_.midiPorts().entries, play_.midiPorts().selected, ui_);
 }
 
 void App::setCircleResolution() { g_.setCircleResolution(60); }
@@ -208,23 +212,19 @@ void App::setCircleResolution() { g_.setCircleResolution(60); }
 // The gaze filter owns its 50-entry history ring.
 void App::createGazeHistory() {}
 
-void App::connectEyeTracker() { calibrationLabel_ = gaze_.connectTracker(); }
+void App::connectEyeTracker() {
+  calibrationLabel_ = gaze_.connectTracker();
+  advancedPage_.calibrate.label = prepareLabel(calibrationLabel_);
+}
 
 // "Smooth key;Velocity" arrives with the advanced page.
 void App::createSmoothVelocityButton() {}
 
 void App::startBackgroundThread() {
-  if (options_.flags.recordGaze) {
-    recorder_ = std::make_unique<GazeRecorder>();
-    std::string error;
-    const std::string path = folders_.user + "gazeRecording.csv";
-    if (recorder_->open(path, &error)) {
-      log_.line("Recording gaze into " + path);
-    } else {
-      log_.line(error);
-      recorder_.reset();
-    }
-  }
+  // The recorder exists before MyThread starts; `recording_` tells both
+  // threads whether to feed it.
+  recorder_ = std::make_unique<GazeRecorder>();
+  if (options_.flags.recordGaze) setGazeRecorder(true);
   MyThread::Hooks hooks;
   hooks.initialLoad = [this] { loadInitialInstruments(); };
   hooks.onReady = [this] { state_.running.store(true); };
@@ -234,7 +234,7 @@ void App::startBackgroundThread() {
   gaze_.setCallbacks([this] { return state_.running.load() && !gaze_.suspended(); },
                      [this] {
                        GazeInput& in = gaze_.input();
-                       if (recorder_) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
+                       if (recording_.load()) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));
@@ -274,62 +274,14 @@ void App::closeAudio() { sound_.close(); }
 
 void App::dispatch(const Command& c) {
   if (events_) events_->commandHandled(nowMs(), c);
-  GazeInput& gaze = gaze_.input();
-  switch (c.kind) {
-    case CommandKind::ToggleFullscreen:
-      window_.setFullscreen(!window_.isFullscreen());
-      break;
-    case CommandKind::ToggleHelpView:
-      state_.helpView = !state_.helpView;
-      gaze_.setSuspended(state_.helpView);
-      // The help view hides the keyboard: nothing may keep sounding under it.
-      if (state_.helpView) {
-        play_.selectNotes(kNoGaze);
-        play_.allNotesOff();
-      }
-      break;
-    case CommandKind::ToggleForceMouse:
-      gaze.toggleForceMouse();
-      break;
-    case CommandKind::FixationSamplesStep:
-      gaze.stepFixationSamples(c.value);
-      break;
-    case CommandKind::DispersionStep:
-      gaze.stepDispersionFactor(c.value);
-      break;
-    case CommandKind::TogglePermanentAlt:
-      shortcuts_.setPermanentAlt(c.value != 0);
-      break;
-    case CommandKind::OpenPage:
-      openPage(c.text);
-      break;
-    case CommandKind::ClosePage:
-      closeTopPage();
-      break;
-    case CommandKind::ResetProgress:
-      resetProgress();
-      break;
-    case CommandKind::LoadSong:
-      loadSong(c.text);
-      resetProgress();
-      break;
-    case CommandKind::PlayFree:
-      playFree();
-      resetProgress();
-      break;
-    case CommandKind::Quit:
-      quit();
-      break;
-    case CommandKind::StopPlay:
-    case CommandKind::StopSong:
-    case CommandKind::TempoStep:
-    case CommandKind::Seek:
-      songRequest(c);
-      break;
-    default:
-      // The remaining shortcuts act once their pages and the song clock exist.
-      break;
+  // In slave mode the arrows step through the song's notes instead of seeking.
+  if (c.kind == CommandKind::Seek && c.source == CommandSource::Key && modes_.slaveMode) {
+    songRequest(Command{CommandKind::SlaveNoteStep, c.value > 0 ? 1 : -1, c.source, {}});
+    return;
   }
+  if (dispatchMode(c) || dispatchControl(c) || dispatchPage(c) || dispatchDevice(c)) return;
+  // Stop/Play, tempo, seek, pause, reload and slave steps wait for the song clock.
+  songRequest(c);
 }
 
 // During free play the presses wait in the receiver (bounded) until a song is chosen.
@@ -371,6 +323,11 @@ void App::playFree() {
 // dropped) until a song is chosen; only the latest few are worth keeping.
 void App::songRequest(const Command& c) {
   if (songRun_.hasSong()) {
+    if (c.kind == CommandKind::ReloadExercise) {
+      const std::string path = songs_.loadedSong();
+      loadSong(path);
+      return;
+    }
     songRun_.handle(c);
     return;
   }
@@ -379,48 +336,41 @@ void App::songRequest(const Command& c) {
   pendingSongRequests_.push_back(c);
 }
 
-void App::openPage(const std::string& name) {
-  Page* page = nullptr;
-  if (name == CatalogScreen::kName) page = &songs_.screen();
-  if (!page) {
-    log_.line("No page named " + name);
-    return;
-  }
-  play_.allNotesOff();
-  pages_.push(page, ui_);
-  resetProgress();
-  if (events_) events_->pageOpened(nowMs(), page->name());
-}
-
-void App::closeTopPage() {
-  if (!pages_.pop(ui_)) return;
-  resetProgress();
-  if (events_) events_->pageOpened(nowMs(), pages_.top()->name());
-}
-
-// Every button's progress starts afresh for two frames after a page changes.
-void App::resetProgress() { progressResetUntil_ = clock_.micros() + 2 * window_.framePeriodMicros(); }
-
-void App::quit() { window_.requestClose(); }
-
 // ---- per frame ----
 
 void App::update() {
   if (int fps = gaze_.takeFrameRateRequest()) window_.setFrameRate(fps);
   refreshUiContext();
   gaze_.publishFrame(WindowRect{window_.positionX(), window_.positionY(), ui_.windowWidth, ui_.windowHeight},
-                     window_.screenWidth(), window_.screenHeight(), static_cast<float>(window_.frameRate()), state_.running.load(),
-                     state_.helpView);
-  if (recorder_) recorder_->flush();
+                     window_.screenWidth(), window_.screenHeight(), static_cast<float>(window_.frameRate()),
+                     state_.running.load(), state_.helpView || modes_.interfaceSuspended);
+  if (recording_.load()) recorder_->flush();
   if (!state_.running.load()) return;
+  if (state_.reapplyFullscreen) {
+    state_.reapplyFullscreen = false;
+    window_.setFullscreen(optionsPage_.fullscreen.selected);
+  }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
-  if (state_.helpView) return;
+  if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(play_.routing().midiOut.load(), play_.layout().params.transpose);
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
+  if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
+  fillMainScreenState();
   CommandList posted;
   pages_.top()->update(ui_, posted);
   for (const Command& c : posted.commands) dispatch(c);
+  boundReferenceNote();
   blockPlayWhilePageOpen();
+}
+
+void App::fillMainScreenState() {
+  MainScreenState& s = mainScreen_.state;
+  s.freePlay = play_.layout().freePlay;
+  s.songLoaded = !songs_.loadedSong().empty();
+  s.scaleSelected = chordSetIndex_ < 0;
+  s.semitonesAllowed = s.scaleSelected && currentScale().semitonesAllowed;
+  s.referenceNote = referenceNote();
+  s.transpose = parameters_.record.transpose;
 }
 
 // An open page takes the gaze: the keyboard plays nothing meanwhile.
@@ -439,7 +389,7 @@ void App::refreshUiContext() {
   ui_.mouseClicked = state_.mouseClicked;
   // Alt + click locks a button: the real Alt key of that click only, never permanent Alt.
   ui_.altHeld = state_.mouseClicked && clickWithAlt_;
-  ui_.clickWithMouse = parameters_.record.clickWithMouse;
+  ui_.clickWithMouse = advancedPage_.clickWithMouse.selected;
   ui_.interfaceSoundOn = parameters_.record.interfaceSound;
   ui_.progressReset = clock_.micros() < progressResetUntil_;
 }
@@ -452,7 +402,10 @@ void App::draw() {
     drawLoadingBar();
     return;
   }
-  if (state_.helpView) return;
+  if (state_.helpView) {
+    drawHelpView();
+    return;
+  }
   fillViewState();
   const Page* top = pages_.top();
   if (top->takesGaze()) {
@@ -480,9 +433,18 @@ void App::fillViewState() {
   const GazePoint p = gaze_.gazePoint();
   view_.gaze = {p.x, p.y};
   view_.modes.forceMouse = gaze_.input().forceMouse();
-  view_.modes.clickWithMouse = parameters_.record.clickWithMouse;
   view_.modes.permanentAlt = shortcuts_.permanentAlt();
-  view_.showGazeCircle = text_.gazeCircleOnStart == 1 || view_.modes.forceMouse;
+  view_.modes.slaveMode = modes_.slaveMode;
+  view_.modes.metronomeToMidi = modes_.metronomeToMidi;
+  view_.modes.buttonsLocked = ui_.buttonsLocked;
+  view_.modes.clickWithMouse = ui_.clickWithMouse;
+  view_.debug = modes_.debugInfo;
+  view_.diagnostics.colouredChrono = modes_.colouredChronometer;
+  view_.diagnostics.fixationSamples = gaze_.input().filter().fixationSamples();
+  view_.showGazeCircle = (text_.gazeCircleOnStart == 1) != modes_.gazeCircle || view_.modes.forceMouse;
+  view_.radiusPreview = pages_.top() == &advancedPage_ && advancedPage_.radiusPreview(nowMs());
+  view_.outerStepper = advancedPage_.outer.value;
+  view_.innerStepper = advancedPage_.inner.value;
   view_.logo = logo_;
   view_.buttonColour = text_.buttonSelected;
   view_.diagnostics.frameRate = static_cast<float>(window_.frameRate());
@@ -535,24 +497,25 @@ void App::noteSent(bool on, int channel, int note, int velocity, int source) {
 // ---- input ----
 
 void App::keyPressed(int key, bool alt) {
-  if (recorder_) recorder_->keyDown(nowMs(), scriptKeyName(key), alt);
+  if (recording_.load()) recorder_->keyDown(nowMs(), scriptKeyName(key), alt);
   if (auto c = shortcuts_.keyPressed(key, alt, nowMs())) dispatch(*c);
 }
 
 void App::keyReleased(int key) {
-  if (recorder_) recorder_->keyUp(nowMs(), scriptKeyName(key));
+  if (recording_.load()) recorder_->keyUp(nowMs(), scriptKeyName(key));
   if (auto c = shortcuts_.keyReleased(key, nowMs())) dispatch(*c);
 }
 
 void App::mouseMoved(int x, int y) {
-  if (recorder_) recorder_->mouse(nowMs(), x, y);
+  if (modes_.interfaceSuspended) return;
+  if (recording_.load()) recorder_->mouse(nowMs(), x, y);
   ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
   gaze_.input().mouseMoved(static_cast<float>(x), static_cast<float>(y));
 }
 
 void App::mousePressed(int x, int y, int button, bool alt) {
   if (button == 0) {
-    if (recorder_) recorder_->click(nowMs(), x, y);
+    if (recording_.load()) recorder_->click(nowMs(), x, y);
     // A click without a move event before it still lands where it was made.
     ui_.mouse = {static_cast<float>(x), static_cast<float>(y)};
     clickWithAlt_ = alt;

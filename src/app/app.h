@@ -10,6 +10,7 @@
 // [MyThread] (or the headless runner's thread) and the MIDI input callback,
 // which only queues a command.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/command_queue.h"
 #include "app/gaze_recorder.h"
 #include "app/key_shortcuts.h"
+#include "app/keyboard_modes.h"
 #include "app/my_thread.h"
 #include "app/page_stack.h"
 #include "remote/osc_receiver.h"
@@ -33,10 +35,15 @@
 #include "settings/key_layout.h"
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
+#include "ui/advanced_page.h"
 #include "ui/main_screen.h"
+#include "ui/options_page.h"
 #include "ui/ui_context.h"
 
 namespace sorvane {
+
+// The help view's two columns, line by line (right = the second).
+const std::vector<std::string>& helpViewText(bool right);
 
 class App final : private NoteSentObserver {
  public:
@@ -75,6 +82,13 @@ class App final : private NoteSentObserver {
   const std::string& loadedSong() const { return songs_.loadedSong(); }
   const Page* topPage() const { return pages_.top(); }
   bool permanentAlt() const { return shortcuts_.permanentAlt(); }
+  const KeyboardModes& modes() const { return modes_; }
+  MainScreen& mainScreen() { return mainScreen_; }
+  OptionsPage& optionsPage() { return optionsPage_; }
+  AdvancedPage& advancedPage() { return advancedPage_; }
+  AppPlay& play() { return play_; }
+  AppSound& sound() { return sound_; }
+  bool buttonsLocked() const { return ui_.buttonsLocked; }
   GazeInput& gaze() { return gaze_.input(); }
   // Song requests (Stop/Play, tempo, seek) waiting for a loaded song.
   const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
@@ -128,13 +142,49 @@ class App final : private NoteSentObserver {
   void pollOsc();
 
   // Dispatch helpers.
+  // Dispatch helpers (app_commands.cpp, app_modes.cpp, app_pages.cpp).
+  bool dispatchMode(const Command& command);
+  bool dispatchControl(const Command& command);
+  bool dispatchPage(const Command& command);
+  bool dispatchDevice(const Command& command);
+  Page* pageNamed(const std::string& name);
+  void toggleAdvancedPage();
+  void runExternalCommand(const std::string& commandLine, bool minimise);
+  void calibrate();
+  void setOptionsIcon(const InstrumentEntry& entry);
+  void loadAnimalPictures(const InstrumentEntry& entry);
+  void factoryReset();
+  void setMidiOut(bool on);
+  void setGazeRecorder(bool on);
+  void createPages(const ControlFactory& factory);
+  void drawHelpView();
   void openPage(const std::string& name);
   void closeTopPage();
+  void closePage(Page* page);
   void resetProgress();
   void songRequest(const Command& command);
   void loadSong(const std::string& path);
   void playFree();
   GuidanceViewState guidanceState() const;
+  void setHelpView(bool on);
+  void releaseSoundingNotes();
+  void applyChangedParameters(const std::string& what);
+  void setTranspose(int transpose);
+  void setKeyCount(int keys);
+  void setFirstNote(int firstNote);
+  void chooseScale(int listIndex);
+  void setSemitones(bool on);
+  void stepOctave(int direction);
+  void stepInnerRadius(int direction);
+  void stepOuterRadius(int direction);
+  void selectInstrument(int index);
+  void confirmOptions();
+  void setFullscreen(bool on);
+  int referenceNote();
+  void boundReferenceNote();
+  void fillMainScreenState();
+  int keyCountLimit(int keys) const;
+  const KeyLayout& currentScale() const;
 
   void refreshUiContext();
   void fillViewState();
@@ -177,7 +227,9 @@ class App final : private NoteSentObserver {
   KeyShortcuts shortcuts_;
   CommandQueue remoteCommands_;     // MIDI input and OSC, drained in update
   std::vector<Command> pendingSongRequests_;
-  std::unique_ptr<GazeRecorder> recorder_;
+  std::unique_ptr<GazeRecorder> recorder_;  // made before MyThread starts, kept to the end
+  std::atomic<bool> recording_{false};       // read by MyThread
+  bool recordedBefore_ = false;              // a second recording appends
   OscSource& oscSource_;
   std::unique_ptr<OscReceiver> osc_;
   // Subsystems.
@@ -187,6 +239,15 @@ class App final : private NoteSentObserver {
   AppSongs songs_;
   AppSongRun songRun_;
   MainScreen mainScreen_;
+  OptionsPage optionsPage_;
+  AdvancedPage advancedPage_;
+  KeyboardModes modes_;
+  int scaleIndex_ = 0;          // into scales_
+  int chordSetIndex_ = -1;      // into chordSets_; -1 while a scale is chosen
+  int instrumentAtOpen_ = 0;    // user instrument when the options page opened
+  int guideAtOpen_ = 0;
+  int helpStepper_ = 5;         // for the song clock's guide notes
+  int metronomeStepper_ = 6;
   PageStack pages_;
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.

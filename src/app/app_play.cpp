@@ -28,6 +28,12 @@ void AppPlay::applyParameters(const ParameterRecord& r, const TextSettings& text
   p.innerRelease = text.innerRelease;
   layout_.setRotated(r.circleRotated);
 
+  copySelectionOptions(r);
+  routing_.vibratoController.store(text.midiccNoteName);
+  hideNotUsedNotes_ = text.hideNotUsedNotes == 1;
+}
+
+void AppPlay::copySelectionOptions(const ParameterRecord& r) {
   SelectionOptions& o = selector_.options;
   o.replay = r.replaySameNote;
   o.distanceToVolume = r.distanceControlsVolume;
@@ -37,8 +43,13 @@ void AppPlay::applyParameters(const ParameterRecord& r, const TextSettings& text
   o.seventh = r.addSeventh;
   o.dwellNotes = r.dwellTimeForNotes;
   o.sensitivity = r.velocitySensitivity;
-  routing_.vibratoController.store(text.midiccNoteName);
-  hideNotUsedNotes_ = text.hideNotUsedNotes == 1;
+}
+
+void AppPlay::applySelectionOptions(const ParameterRecord& r, bool chords, bool powerChords) {
+  auto hold = selector_.lock();
+  copySelectionOptions(r);
+  selector_.options.chords = chords;
+  selector_.options.powerChords = powerChords;
 }
 
 void AppPlay::createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,

@@ -40,6 +40,9 @@ class AppPlay {
   // Step 5 and 28: the keyboard and note-selection options from the persisted
   // parameters and "settings.txt".
   void applyParameters(const ParameterRecord& record, const TextSettings& text);
+  // The pages changed the record: the note-selection options follow, with
+  // the two chord switches that are not stored.  [main]
+  void applySelectionOptions(const ParameterRecord& record, bool chords, bool powerChords);
   // Step 18: the note dwell buttons.
   void createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, const uint32_t* aliveTime,
                          Color colour);
@@ -63,6 +66,11 @@ class AppPlay {
   void setGazePlaying(bool on) { gazePlaying_ = on; }
   bool gazePlaying() const { return gazePlaying_; }
   bool keySignatureSharps() const { return keySignatureSharps_; }
+  // The MIDI port list: its entries and the chosen one.  [main]
+  const MidiPortMenu& midiPorts() const { return portMenu_; }
+  void chooseMidiPort(int index) { reselectMidiOutput(midiOut_, portMenu_, index, routing_.midiOut.load()); }
+  // A controller on the MIDI output port (the song markers).  [main]
+  void sendControlChange(int channel, int number, int value) { midiOut_.sendControlChange(channel, number, value); }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
 
@@ -86,6 +94,7 @@ class AppPlay {
 
  private:
   NoteButtonConditions conditions() const;
+  void copySelectionOptions(const ParameterRecord& record);  // under the selector's lock
 
   NoteRouting routing_;
   NoteOutput output_;

@@ -50,6 +50,9 @@ void AppSongRun::handle(const Command& c) {
     case CommandKind::Seek:
       session_.seek(c.value);
       break;
+    case CommandKind::TogglePause:
+      session_.setPaused(!session_.snapshot().paused);
+      break;
     default:
       break;
   }

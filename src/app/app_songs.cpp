@@ -36,10 +36,10 @@ SongEnvironmentCalls AppSongs::environment() {
   return c;
 }
 
-void AppSongs::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay) {
+void AppSongs::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay, bool communicate) {
   ui_ = &ui;
   freePlay_ = std::move(freePlay);
-  screen_.setup(g, ui, look, resourceDir_ + "icons/");
+  screen_.setup(g, ui, look, resourceDir_ + "icons/", communicate);
   const LayoutParams& p = play_.layout().params;
   load_.setParameters(p.keyCount, p.firstNote, p.transpose);
 }

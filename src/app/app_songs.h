@@ -32,7 +32,8 @@ class AppSongs {
            Log& log);
 
   // Step 14: the catalog folder and its page.  [main]
-  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay);
+  // `communicate`: "Communicate" is offered on the catalog page.
+  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, FreePlay freePlay, bool communicate);
   // A song was chosen: load it and show its keyboard; on failure back to
   // free play. True when it loaded, with `out` filled.  [main]
   bool loadSong(const std::string& path, const UiContext& ui, LoadedSong* out);

@@ -61,6 +61,24 @@ int AppSound::initialLoad(bool audioGuide, bool midiOutMode) {
 
 void AppSound::close() { output_.stop(); }
 
+void AppSound::releaseAll() {
+  engine_.setSynth(AudioEngine::kMainSlot, nullptr);
+  engine_.setSynth(AudioEngine::kGuideSlot, nullptr);
+  for (int i = 0; i < AudioEngine::kTracks; ++i) engine_.setSynth(AudioEngine::trackSlot(i), nullptr);
+}
+
+int AppSound::reloadUser(bool midiOutMode) {
+  const InstrumentEntry* e = catalog_.entry(userIndex_);
+  if (!e) return -1;
+  return loader_.loadInstrument(*e, AudioEngine::kMainSlot, InstrumentRole::User, midiOutMode);
+}
+
+int AppSound::reloadGuide(bool midiOutMode) {
+  const InstrumentEntry* e = catalog_.entry(guideIndex_);
+  if (!e) return -1;
+  return loader_.loadInstrument(*e, AudioEngine::kGuideSlot, InstrumentRole::Guide, midiOutMode);
+}
+
 void AppSound::loadTrack(int catalogIndex, bool midiOutMode) {
   const InstrumentEntry* e = catalog_.entry(catalogIndex);
   if (!e || catalogIndex >= AudioEngine::kTracks) return;

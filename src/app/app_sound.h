@@ -55,6 +55,18 @@ class AppSound {
   void unloadTrack(int catalogIndex);
   bool trackLoaded(int catalogIndex) const;
 
+  // The options page's choices: the user's and the guide's catalog index.  [main]
+  void setUserIndex(int index) { userIndex_ = index; }
+  void setGuideIndex(int index) { guideIndex_ = index; }
+  // Loads the user's (or the guide's) instrument into its slot again; returns
+  // the stepper value of its role, -1 when the index names no entry.  [main]
+  int reloadUser(bool midiOutMode);
+  int reloadGuide(bool midiOutMode);
+  // Frees the guide's synthesizer ("Audio Guide" off).  [main]
+  void releaseGuide() { engine_.setSynth(AudioEngine::kGuideSlot, nullptr); }
+  // Frees every sampler ("MIDI OUT" on).  [main]
+  void releaseAll();
+
   // Binds the main, guide and track slots to note output.  [main]
   void bindSlots(NoteOutput& output);
 

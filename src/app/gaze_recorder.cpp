@@ -5,14 +5,18 @@
 
 namespace sorvane {
 
-GazeRecorder::~GazeRecorder() {
+GazeRecorder::~GazeRecorder() { close(); }
+
+void GazeRecorder::close() {
   if (!file_) return;
   flush();
   std::fclose(file_);
+  file_ = nullptr;
 }
 
-bool GazeRecorder::open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "w");
+bool GazeRecorder::open(const std::string& path, std::string* error, bool append) {
+  close();
+  file_ = std::fopen(path.c_str(), append ? "a" : "w");
   if (!file_) {
     if (error) *error = "cannot record gaze into " + path + ": " + std::strerror(errno);
     return false;

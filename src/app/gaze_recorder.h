@@ -22,8 +22,12 @@ class GazeRecorder {
  public:
   ~GazeRecorder();
 
-  // Creates `path`; false with a message naming it when that fails.
-  bool open(const std::string& path, std::string* error);
+  // Creates `path` (or appends to it); false with a message naming it when
+  // that fails. A file already open is closed first.
+  bool open(const std::string& path, std::string* error, bool append = false);
+  // Writes what has gathered and closes the file.
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
 
   void tracker(int64_t tMs, GazePoint raw, GazePoint filtered);  // [MyThread]

@@ -1,8 +1,11 @@
 #include "songs/catalog_screen.h"
 
+#include "ui/label.h"
+
 namespace sorvane {
 
-void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir) {
+void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir,
+                          bool communicate) {
   CatalogLook pageLook;
   pageLook.songIcon = g.loadImage(iconDir + "song.png");
   pageLook.folderIcon = g.loadImage(iconDir + "folder.png");
@@ -13,10 +16,36 @@ void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& lo
   pageLook.selected = look.selected;
   page_ = std::make_unique<CatalogPage>(catalog_, pageLook);
   page_->build(catalog_.shownFolder(), ui);
-  ButtonLook back = look;
-  back.normal = look.selected;  // drawn in the selected colour
-  backButton_ = makeIconButton(g, ui, back, "Back", 0.7f, 0.12f, 0.11f, iconDir + "back.png");
-  selectButton_ = makeIconButton(g, ui, look, "Select", 0.93f, 0.12f, 0.11f, iconDir + "correct.png");
+  ButtonLook strong = look;
+  strong.normal = look.selected;  // "Back" and "Select" are drawn in the selected colour
+  backButton_ = makeIconButton(g, ui, strong, "Back", 0.7f, 0.12f, 0.11f, iconDir + "back.png");
+  selectButton_ = makeIconButton(g, ui, strong, "Select", 0.93f, 0.12f, 0.11f, iconDir + "correct.png");
+  quitButton_ = makeIconButton(g, ui, look, "Quit", 0.93f, 0.89f, 0.1f, iconDir + "quit.png");
+  quitButton_.labelBelowIcon = true;
+  quitIcon_ = quitButton_.iconSelected;
+  quitPendingIcon_ = g.loadImage(iconDir + "quit2.png");
+  communicateButton_ = makeIconButton(g, ui, look, "Communicate", 0.81f, 0.9f, 0.1f, iconDir + "communicate.png");
+  communicateButton_.momentary = false;
+  communicate_ = communicate;
+}
+
+// "Quit" asks once more; a second firing within five seconds quits.
+void CatalogScreen::updateQuit(UiContext& ui, CommandSink& out) {
+  const int64_t now = ui.clock ? ui.clock->millis() : 0;
+  auto show = [this](bool pending) {
+    quitButton_.selected = pending;
+    quitButton_.iconSelected = quitButton_.iconNotSelected = pending ? quitPendingIcon_ : quitIcon_;
+    quitButton_.label = prepareLabel(pending ? "one more time;to quit" : "Quit");
+  };
+  if (quitConfirm_.lapsed(now)) show(false);
+  quitButton_.update(ui);
+  if (!quitButton_.fired) return;
+  if (quitConfirm_.fire(now) == Confirmation::Step::Armed) {
+    show(true);
+  } else {
+    show(false);
+    out.post(CommandKind::Quit);
+  }
 }
 
 void CatalogScreen::update(UiContext& ui, CommandSink& out) {
@@ -29,6 +58,11 @@ void CatalogScreen::update(UiContext& ui, CommandSink& out) {
   }
   selectButton_.update(ui);
   if (selectButton_.fired) select(ui, out);
+  updateQuit(ui, out);
+  if (communicate_ && catalog_.playFreeSelected()) {
+    communicateButton_.update(ui);
+    if (communicateButton_.fired) out.post(CommandKind::Communicate);
+  }
 }
 
 void CatalogScreen::select(UiContext& ui, CommandSink& out) {
@@ -62,6 +96,8 @@ void CatalogScreen::draw(Graphics& g, const UiContext& ui) const {
   page_->draw(g, ui);
   if (!backButton_.hidden) backButton_.draw(g, ui);
   selectButton_.draw(g, ui);
+  quitButton_.draw(g, ui);
+  if (communicate_ && catalog_.playFreeSelected()) communicateButton_.draw(g, ui);
 }
 
 }  // namespace sorvane

@@ -10,7 +10,8 @@
 
 #include "songs/catalog_page.h"
 #include "songs/song_catalog.h"
-#include "ui/main_screen.h"
+#include "ui/confirmation.h"
+#include "ui/control_factory.h"
 #include "ui/page.h"
 
 namespace sorvane {
@@ -21,7 +22,9 @@ class CatalogScreen final : public Page {
 
   explicit CatalogScreen(SongCatalog& catalog) : catalog_(catalog) {}
 
-  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir);
+  // `communicate`: "communicationCommand" is set, so "Communicate" is offered.
+  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir,
+             bool communicate = false);
   // The last chosen song did not load: Play Free is selected again.
   void loadFailed(bool midiMissing) {
     if (page_) page_->loadFailed(midiMissing);
@@ -40,7 +43,12 @@ class CatalogScreen final : public Page {
 
   SongCatalog& catalog_;
   std::unique_ptr<CatalogPage> page_;
-  DwellButton selectButton_, backButton_;
+  void updateQuit(UiContext& ui, CommandSink& out);
+
+  DwellButton selectButton_, backButton_, quitButton_, communicateButton_;
+  ImageHandle quitIcon_, quitPendingIcon_;
+  Confirmation quitConfirm_;
+  bool communicate_ = false;
 };
 
 }  // namespace sorvane

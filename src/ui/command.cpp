@@ -48,6 +48,34 @@ const char* commandName(CommandKind kind) {
     case CommandKind::PlayFree: return "PlayFree";
     case CommandKind::ResetProgress: return "ResetProgress";
     case CommandKind::Quit: return "Quit";
+    case CommandKind::TogglePause: return "TogglePause";
+    case CommandKind::MuteSet: return "MuteSet";
+    case CommandKind::OctaveStep: return "OctaveStep";
+    case CommandKind::MasterVolumeSet: return "MasterVolumeSet";
+    case CommandKind::UserVolumeSet: return "UserVolumeSet";
+    case CommandKind::HelpVolumeSet: return "HelpVolumeSet";
+    case CommandKind::MetronomeVolumeSet: return "MetronomeVolumeSet";
+    case CommandKind::AccompanimentVolumeSet: return "AccompanimentVolumeSet";
+    case CommandKind::TransposeSet: return "TransposeSet";
+    case CommandKind::KeyCountSet: return "KeyCountSet";
+    case CommandKind::FirstNoteSet: return "FirstNoteSet";
+    case CommandKind::ScaleChosen: return "ScaleChosen";
+    case CommandKind::SemitonesSet: return "SemitonesSet";
+    case CommandKind::SelectInstrument: return "SelectInstrument";
+    case CommandKind::ConfirmOptions: return "ConfirmOptions";
+    case CommandKind::FullscreenSet: return "FullscreenSet";
+    case CommandKind::ParametersChanged: return "ParametersChanged";
+    case CommandKind::AudioInterfaceSet: return "AudioInterfaceSet";
+    case CommandKind::AudioDeviceChosen: return "AudioDeviceChosen";
+    case CommandKind::BufferSizeSet: return "BufferSizeSet";
+    case CommandKind::MidiOutSet: return "MidiOutSet";
+    case CommandKind::MidiPortChosen: return "MidiPortChosen";
+    case CommandKind::SplitSet: return "SplitSet";
+    case CommandKind::PowerChordsSet: return "PowerChordsSet";
+    case CommandKind::FactoryReset: return "FactoryReset";
+    case CommandKind::Calibrate: return "Calibrate";
+    case CommandKind::Communicate: return "Communicate";
+    case CommandKind::GazeRecorderSet: return "GazeRecorderSet";
   }
   return "?";
 }

@@ -60,6 +60,36 @@ enum class CommandKind {
   PlayFree,
   ResetProgress,   // the global dwell progress reset (a choice was made on a page)
   Quit,
+  // Main screen, volume and parameters pages: value is the control's new value.
+  TogglePause,
+  MuteSet,
+  OctaveStep,      // value: +1 or -1
+  MasterVolumeSet,
+  UserVolumeSet,
+  HelpVolumeSet,
+  MetronomeVolumeSet,
+  AccompanimentVolumeSet,
+  TransposeSet,
+  KeyCountSet,
+  FirstNoteSet,
+  ScaleChosen,     // value: index in the scale list
+  SemitonesSet,
+  // Options and advanced pages.
+  SelectInstrument,  // value: catalog index
+  ConfirmOptions,    // "Select": close the page, reload what changed
+  FullscreenSet,
+  ParametersChanged, // a control wrote the persisted record; text names it
+  AudioInterfaceSet,
+  AudioDeviceChosen, // value: menu index
+  BufferSizeSet,
+  MidiOutSet,
+  MidiPortChosen,    // value: port index
+  SplitSet,
+  PowerChordsSet,
+  FactoryReset,
+  Calibrate,
+  Communicate,
+  GazeRecorderSet,
 };
 
 enum class CommandSource { Key, Dwell, MidiIn, Osc, Program };

@@ -1,41 +1,196 @@
 #include "ui/main_screen.h"
 
+#include "ui/label.h"
+
 namespace sorvane {
 
-DwellButton makeIconButton(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& text,
-                           float x, float y, float size, const std::string& iconPath, int soundNumber) {
-  DwellButtonSetup s;
-  s.text = text;
-  s.centreX = x;
-  s.centreY = y;
-  s.size = size;
-  s.dwellTime = look.dwellTime;
-  s.aliveTime = look.aliveTime;
-  s.colorNormal = look.normal;
-  s.colorSelected = look.selected;
-  s.momentary = true;
-  s.soundNumber = soundNumber;
-  if (!iconPath.empty()) s.iconSelected = g.loadImage(iconPath);
-  DwellButton b;
-  b.setup(s, ui);
-  return b;
+namespace {
+
+constexpr const char* kHideText = "Hide Buttons";
+constexpr const char* kShowText = "Show Buttons";
+constexpr const char* kAreYouSure = "Are you sure?";
+
+}  // namespace
+
+void drawOctaveNumber(Graphics& g, const DwellButton& up, const DwellButton& down, int referenceNote,
+                      int transpose) {
+  const int sum = referenceNote + transpose;
+  const int octave = (sum >= 0 ? sum / 12 : -((-sum + 11) / 12)) - 1;
+  const Point a = up.pixelCentre(g.width(), g.height());
+  const Point b = down.pixelCentre(g.width(), g.height());
+  const std::string text = std::to_string(octave);
+  g.setColor(Color(255, 255, 255));
+  g.text(FontSize::Medium, text, (a.x + b.x) * 0.5f - g.textWidth(FontSize::Medium, text) * 0.5f,
+         (a.y + b.y) * 0.5f + g.lineHeight(FontSize::Medium) * 0.3f);
 }
 
-void MainScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir) {
-  catalog_ = makeIconButton(g, ui, look, "Catalog", 0.06f, 0.89f, 0.1f, iconDir + "catalog.png", 2);
+void MainScreen::setup(const ControlFactory& f, const std::vector<KeyLayout>& scales,
+                       const std::vector<ChordSet>& chordSets, const ParameterRecord& record) {
+  stopPlay_ = f.button({"Stop/Play", 0.07f, 0.11f, 0.1f, "stop.png", "play.png"});
+  pause_ = f.button({"Pause", 0.06f, 0.89f, 0.1f, "play.png", "pause.png"});
+  ButtonSpec catalog{"Catalog", 0.06f, 0.89f, 0.1f, "catalog.png"};
+  catalog.momentary = true;
+  catalog.sound = 2;
+  catalog_ = f.button(catalog);
+  ButtonSpec options{"Options", 0.18f, 0.89f, 0.1f};
+  options.momentary = true;
+  options.sound = 2;
+  options_ = f.button(options);
+  options_.iconScale = 0.75f;
+  parameters_ = f.button({"Parameters", 0.07f, 0.11f, 0.1f, "parameters.png"});
+  volume_ = f.button({"Volume", 0.2f, 0.11f, 0.09f, "volume.png"});
+  mute_ = f.button({"Mute", 0.06f, 0.5f, 0.09f, "mute.png"});
+  hideButtons_ = f.button({kHideText, 0.95f, 0.9f, 0.09f});
+  hideButtons_.momentary = true;
+  ButtonSpec up{"octave+", 0.93f, 0.385f, 0.11f, "octaveUp.png"};
+  up.momentary = true;
+  octaveUp_ = f.button(up);
+  ButtonSpec down{"octave-", 0.93f, 0.615f, 0.11f, "octaveDown.png"};
+  down.momentary = true;
+  octaveDown_ = f.button(down);
+  hidden_ = false;
+  hideConfirm_.cancel();
+  volumePage.setup(f, 1.0f, 0.5f);
+  parametersPage.setup(f, scales, chordSets, record);
+  songControls.setup(f, record.notesPerStep);
 }
+
+void MainScreen::placeOctaveButtons(float upX, float upY, float downX, float downY, float size,
+                                    const UiContext& ui) {
+  octaveUp_.centreX = upX;
+  octaveUp_.centreY = upY;
+  octaveDown_.centreX = downX;
+  octaveDown_.centreY = downY;
+  octaveUp_.setSize(size, ui);
+  octaveDown_.setSize(size, ui);
+}
+
+void MainScreen::closeParametersPage() {
+  if (!parameters_.selected) return;
+  parameters_.selected = false;
+}
+
+void MainScreen::updateHideButtons(UiContext& ui) {
+  const int64_t now = ui.clock ? ui.clock->millis() : 0;
+  hideButtons_.update(ui);
+  if (!hideButtons_.fired) {
+    hideButtons_.selected = hidden_;
+    return;
+  }
+  if (hideConfirm_.fire(now) == Confirmation::Step::Armed) {
+    hideButtons_.label = prepareLabel(kAreYouSure);
+  } else {
+    hidden_ = !hidden_;
+    hideButtons_.label = prepareLabel(hidden_ ? kShowText : kHideText);
+    if (hidden_) {
+      placeOctaveButtons(0.95f, 0.32f, 0.95f, 0.5f, 0.09f, ui);
+    } else {
+      placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
+    }
+  }
+  hideButtons_.selected = hidden_;
+}
+
+void MainScreen::updateOctaveButtons(UiContext& ui, CommandSink& out) {
+  octaveUp_.update(ui);
+  if (octaveUp_.fired) out.post(CommandKind::OctaveStep, 1);
+  octaveDown_.update(ui);
+  if (octaveDown_.fired) out.post(CommandKind::OctaveStep, -1);
+}
+
+void MainScreen::postOpen(CommandSink& out, const char* page) { out.post(CommandKind::OpenPage, std::string(page)); }
 
 void MainScreen::update(UiContext& ui, CommandSink& out) {
-  catalog_.update(ui);
-  if (catalog_.fired) {
-    Command c;
-    c.kind = CommandKind::OpenPage;
-    c.source = CommandSource::Dwell;
-    c.text = "catalog";
-    out.post(std::move(c));
+  const int64_t now = ui.clock ? ui.clock->millis() : 0;
+  if (hideConfirm_.lapsed(now)) hideButtons_.label = prepareLabel(hidden_ ? kShowText : kHideText);
+  if (hidden_) {
+    updateHideButtons(ui);
+    mute_.update(ui);
+    if (mute_.fired) out.post(CommandKind::MuteSet, mute_.selected ? 1 : 0);
+    updateOctaveButtons(ui, out);
+    return;
   }
+  updateMainControls(ui, out);
 }
 
-void MainScreen::draw(Graphics& g, const UiContext& ui) const { catalog_.draw(g, ui); }
+void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
+  const MainScreenState& s = state;
+  const bool pageOpen = volume_.selected || parametersOpen();
+  if (!s.playing && !pageOpen) {
+    catalog_.update(ui);
+    if (catalog_.fired) postOpen(out, "catalog");
+    options_.update(ui);
+    if (options_.fired) postOpen(out, "options");
+  }
+  if (s.playingWithRhythm) {
+    pause_.update(ui);
+    if (pause_.fired) out.post(CommandKind::TogglePause, pause_.selected ? 1 : 0);
+  }
+  if (s.freePlay) {
+    const bool wasOpen = parameters_.selected;
+    parameters_.update(ui);
+    if (parameters_.fired && parameters_.selected != wasOpen) {
+      if (parameters_.selected) {
+        placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
+      } else {
+        placeOctaveButtons(0.93f, 0.36f, 0.93f, 0.59f, 0.11f, ui);
+      }
+    }
+  } else {
+    stopPlay_.selected = s.playing;
+    stopPlay_.update(ui);
+    if (stopPlay_.fired) out.post(CommandKind::StopPlay, stopPlay_.selected ? 1 : 0);
+  }
+  volume_.update(ui);
+  if (!pageOpen) {
+    mute_.update(ui);
+    if (mute_.fired) out.post(CommandKind::MuteSet, mute_.selected ? 1 : 0);
+  }
+  if (s.hideButtonsOffered) updateHideButtons(ui);
+  updateOctaveButtons(ui, out);
+  if (volume_.selected) {
+    volumePage.update(ui, out, s.hasAccompaniment);
+  } else if (parametersOpen()) {
+    parametersPage.update(ui, out, s.scaleSelected, s.semitonesAllowed);
+  }
+  if (s.songLoaded) songControls.update(ui, out);
+}
+
+void MainScreen::drawOctaveButtons(Graphics& g, const UiContext& ui) const {
+  octaveUp_.draw(g, ui);
+  octaveDown_.draw(g, ui);
+  drawOctaveNumber(g, octaveUp_, octaveDown_, state.referenceNote, state.transpose);
+}
+
+void MainScreen::draw(Graphics& g, const UiContext& ui) const {
+  const MainScreenState& s = state;
+  if (hidden_) {
+    hideButtons_.draw(g, ui);
+    mute_.draw(g, ui);
+    drawOctaveButtons(g, ui);
+    return;
+  }
+  const bool pageOpen = volume_.selected || parametersOpen();
+  if (!s.playing && !pageOpen) {
+    catalog_.draw(g, ui);
+    options_.draw(g, ui);
+  }
+  if (s.playingWithRhythm) pause_.draw(g, ui);
+  if (s.freePlay) {
+    parameters_.draw(g, ui);
+  } else {
+    stopPlay_.draw(g, ui);
+  }
+  volume_.draw(g, ui);
+  if (!pageOpen) mute_.draw(g, ui);
+  if (s.hideButtonsOffered) hideButtons_.draw(g, ui);
+  drawOctaveButtons(g, ui);
+  if (volume_.selected) {
+    volumePage.draw(g, ui, s.hasAccompaniment);
+  } else if (parametersOpen()) {
+    parametersPage.draw(g, ui, s.scaleSelected, s.semitonesAllowed);
+  }
+  if (s.songLoaded) songControls.draw(g, ui);
+}
 
 }  // namespace sorvane

@@ -1,33 +1,52 @@
 #pragma once
-// The main screen's controls, drawn over the keyboard: today the "Catalog"
-// button at the lower left. It is the bottom page of the application's page
-// stack; it does not block playing.
+// The main screen's controls, drawn over the keyboard, with the volume and
+// parameters pages that open on it ("Volume" and "Parameters" are toggles:
+// a page is open while its button is selected) and the hidden-buttons mode.
+// It is the bottom page of the application's page stack and does not block
+// playing. What the controls ask for, they post as commands; the
+// application fills `state` before each update with what they depend on.
 //
 // Threads: [main] only.
 
 #include <string>
+#include <vector>
 
-#include "ui/dwell_button.h"
+#include "settings/chords_file.h"
+#include "settings/key_layout.h"
+#include "settings/persisted_parameters.h"
+#include "ui/confirmation.h"
+#include "ui/control_factory.h"
 #include "ui/page.h"
+#include "ui/parameters_page.h"
+#include "ui/song_controls.h"
+#include "ui/volume_page.h"
 
 namespace sorvane {
 
-struct ButtonLook {
-  const uint32_t* dwellTime = nullptr;  // shared microseconds
-  const uint32_t* aliveTime = nullptr;
-  Color normal{255, 255, 255};
-  Color selected{255, 255, 255};
+// What the main screen's conditions read; filled by the application.
+struct MainScreenState {
+  bool freePlay = true;
+  bool songLoaded = false;
+  bool playing = false;
+  bool playingWithRhythm = false;
+  bool hideButtonsOffered = false;  // a song in "Practice;without rhythm", slave mode off
+  bool hasAccompaniment = false;
+  bool scaleSelected = true;        // a scale, not a chord set, in the scale list
+  bool semitonesAllowed = false;
+  int referenceNote = 60;           // root note of the current layout
+  int transpose = 0;
 };
 
-// A momentary button with an icon, as the screens use them.
-DwellButton makeIconButton(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& text,
-                           float x, float y, float size, const std::string& iconPath, int soundNumber = 1);
+// Draws the octave number between the two octave buttons.
+void drawOctaveNumber(Graphics& g, const DwellButton& up, const DwellButton& down, int referenceNote,
+                      int transpose);
 
 class MainScreen final : public Page {
  public:
   static constexpr const char* kName = "main";
 
-  void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir);
+  void setup(const ControlFactory& f, const std::vector<KeyLayout>& scales, const std::vector<ChordSet>& chordSets,
+             const ParameterRecord& record);
 
   const char* name() const override { return kName; }
   void update(UiContext& ui, CommandSink& out) override;
@@ -35,10 +54,37 @@ class MainScreen final : public Page {
   bool blocksPlaying() const override { return false; }
   bool takesGaze() const override { return false; }
 
+  // The octave buttons alone: the hidden-buttons mode and the options page.
+  void updateOctaveButtons(UiContext& ui, CommandSink& out);
+  void drawOctaveButtons(Graphics& g, const UiContext& ui) const;
+
+  bool volumeOpen() const { return volume_.selected; }
+  bool parametersOpen() const { return parameters_.selected && state.freePlay; }
+  bool buttonsHidden() const { return hidden_; }
+  // Back to the start arrangement (factory reset, free play).
+  void closeParametersPage();
+
+  MainScreenState state;
+  VolumePage volumePage;
+  ParametersPage parametersPage;
+  SongControls songControls;
+
   const DwellButton& catalogButton() const { return catalog_; }
+  DwellButton& optionsButton() { return options_; }
+  const DwellButton& hideButton() const { return hideButtons_; }
+  DwellButton& muteButton() { return mute_; }
+  const DwellButton& octaveUp() const { return octaveUp_; }
 
  private:
-  DwellButton catalog_;
+  void updateHideButtons(UiContext& ui);
+  void updateMainControls(UiContext& ui, CommandSink& out);
+  void placeOctaveButtons(float upX, float upY, float downX, float downY, float size, const UiContext& ui);
+  void postOpen(CommandSink& out, const char* page);
+
+  DwellButton stopPlay_, pause_, catalog_, options_, parameters_, volume_, mute_, hideButtons_;
+  DwellButton octaveUp_, octaveDown_;
+  Confirmation hideConfirm_;
+  bool hidden_ = false;
 };
 
 }  // namespace sorvane

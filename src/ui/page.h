@@ -7,6 +7,7 @@
 //
 // Threads: [main] only.
 
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -25,6 +26,13 @@ class CommandSink {
     c.kind = kind;
     c.value = value;
     c.source = CommandSource::Dwell;
+    post(std::move(c));
+  }
+  void post(CommandKind kind, std::string text) {
+    Command c;
+    c.kind = kind;
+    c.source = CommandSource::Dwell;
+    c.text = std::move(text);
     post(std::move(c));
   }
 };

@@ -348,15 +348,20 @@ TEST_F(AppSessionTest, HoldingAForFiveSecondsTogglesPermanentAlt) {
   EXPECT_TRUE(session.window().isFullscreen());
 }
 
-TEST_F(AppSessionTest, TheHelpViewReleasesTheSoundingNote) {
-  std::vector<ScriptEvent> s;
-  rest(s, 0, 400, keyPoint(1));
-  s.push_back(ev(500, ScriptEventKind::Key, 0, 0, 'h', true));
-  const PlayReport r = play(makeRun(s));
-  ASSERT_EQ(ons(r).size(), 1u);
-  ASSERT_EQ(r.notes.size(), 2u);
-  EXPECT_FALSE(r.notes[1].on);
-  EXPECT_EQ(r.notes[1].tMs, 500);
+TEST_F(AppSessionTest, TheHelpViewAndTheSuspendedInterfaceReleaseTheSoundingNote) {
+  for (int key : {'h', 'L'}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(key)));
+    std::vector<ScriptEvent> s;
+    rest(s, 0, 400, keyPoint(1));
+    s.push_back(ev(500, ScriptEventKind::Key, 0, 0, key, true));
+    rest(s, 600, 400, keyPoint(3));  // ignored until the mode ends
+    const PlayReport r = play(makeRun(s));
+    fs::remove(user_ / kSettingsFileName);
+    ASSERT_EQ(ons(r).size(), 1u);
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_FALSE(r.notes[1].on);
+    EXPECT_EQ(r.notes[1].tMs, 500);
+  }
 }
 
 }  // namespace
