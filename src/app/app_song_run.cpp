@@ -60,7 +60,7 @@ void AppSongRun::handle(const Command& c) {
 }
 
 void AppSongRun::update(bool midiOut, int transpose) {
-  SongControls controls;
+  SessionControls controls;
   controls.midiOut = midiOut;
   controls.transpose = transpose;
   controls.freePlay = !hasSong_;

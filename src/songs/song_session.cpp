@@ -55,7 +55,7 @@ void SongSession::exerciseLoaded() {
   setExpected(-1, -1);
 }
 
-void SongSession::setControls(const SongControls& c) {
+void SongSession::setControls(const SessionControls& c) {
   Lock lk(mutex_);
   c_ = c;
 }

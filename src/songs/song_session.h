@@ -48,7 +48,7 @@ struct PlayerGesture {
 };
 
 // The application controls the session reads. [main] sets them whole.
-struct SongControls {
+struct SessionControls {
   int metronomeVolume = 6;       // 0..10
   int accompanimentVolume = 3;   // 0..10
   bool midiOut = false;
@@ -142,7 +142,7 @@ class SongSession {
 
   // The loader filled the records: a fresh, stopped session for them.  [main]
   void exerciseLoaded();
-  void setControls(const SongControls& c);  // [main]
+  void setControls(const SessionControls& c);  // [main]
 
   // The clock pass of the background loop.  [MyThread]
   void clockPass();
@@ -210,7 +210,7 @@ class SongSession {
   mutable std::mutex mutex_;
 
   // Guarded by mutex_.
-  SongControls c_;
+  SessionControls c_;
   ExerciseMode mode_ = ExerciseMode::PlayWithRhythm;
   bool stopPlay_ = false, paused_ = false, playing_ = false, firstPass_ = false;
   int64_t startMillis_ = 0, lastTick_ = 0;

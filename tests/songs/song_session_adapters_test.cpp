@@ -29,7 +29,7 @@ class GazeToScoreTest : public ::testing::Test {
     ex.loaded = true;
     set.tempoFloat = set.referenceTempo = set.playingTempoBase = 120;
     session.exerciseLoaded();
-    SongControls c;
+    SessionControls c;
     c.freePlay = false;
     session.setControls(c);
   }

@@ -48,7 +48,7 @@ class SongSessionTest : public ::testing::Test {
   Exercise ex;
   ExerciseSettings set;
   MidiSong song;
-  SongControls controls;
+  SessionControls controls;
   SongSession session{clock, host, ex, set, song};
 };
 

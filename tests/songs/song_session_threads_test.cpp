@@ -44,7 +44,7 @@ struct BusySong {
     host.notes.reserve(100000);  // the fake records; the session itself must not allocate
     host.layouts.reserve(1000);
     session.exerciseLoaded();
-    SongControls c;
+    SessionControls c;
     c.freePlay = false;
     c.metronomeVolume = 5;
     session.setControls(c);
