@@ -12,6 +12,8 @@
 // spurious notes (player note-ons that no melody entry claimed, passing
 // glances included) and dwell buttons fired.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -76,7 +76,7 @@ class AppPagesTest : public ::testing::Test {
 
   fs::path user_;
   PlayRun run_;
-  NullGraphics graphics_{kW, kH};
+  HeadlessGraphics graphics_{kW, kH};
   std::unique_ptr<HeadlessSession> session_;
 };
 

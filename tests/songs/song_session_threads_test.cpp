@@ -8,7 +8,7 @@
 
 #include "song_session_fake.h"
 #include "songs/song_session.h"
-#include "sound/alloc_counter.h"
+#include "support/alloc_counter.h"
 
 namespace sorvane {
 namespace {

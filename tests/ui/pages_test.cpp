@@ -2,7 +2,7 @@
 // timeouts, the advanced page's stepper arithmetic, the instrument grid.
 #include <gtest/gtest.h>
 
-#include "recording_graphics.h"
+#include "support/fake_graphics.h"
 #include "ui/advanced_page.h"
 #include "ui/main_screen.h"
 #include "ui/options_page.h"
