@@ -367,6 +367,11 @@ void App::fillMainScreenState() {
   MainScreenState& s = mainScreen_.state;
   s.freePlay = play_.layout().freePlay;
   s.songLoaded = !songs_.loadedSong().empty();
+  const SongSnapshot& run = songRun_.snapshot();
+  s.playing = s.songLoaded && run.stopPlay;
+  s.playingWithRhythm = s.playing && run.mode == ExerciseMode::PlayWithRhythm;
+  s.paused = run.paused;
+  s.hideButtonsOffered = s.songLoaded && run.mode == ExerciseMode::PracticeWithoutRhythm && !modes_.slaveMode;
   s.scaleSelected = chordSetIndex_ < 0;
   s.semitonesAllowed = s.scaleSelected && currentScale().semitonesAllowed;
   s.referenceNote = referenceNote();

@@ -153,7 +153,7 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
   } else if (parametersOpen()) {
     parametersPage.update(ui, out, s.scaleSelected, s.semitonesAllowed);
   }
-  if (s.songLoaded) songControls.update(ui, out);
+  if (songControlsOffered()) songControls.update(ui, out);
 }
 
 void MainScreen::drawOctaveButtons(Graphics& g, const UiContext& ui) const {
@@ -190,7 +190,7 @@ void MainScreen::draw(Graphics& g, const UiContext& ui) const {
   } else if (parametersOpen()) {
     parametersPage.draw(g, ui, s.scaleSelected, s.semitonesAllowed);
   }
-  if (s.songLoaded) songControls.draw(g, ui);
+  if (songControlsOffered()) songControls.draw(g, ui);
 }
 
 }  // namespace sorvane

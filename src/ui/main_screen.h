@@ -29,6 +29,7 @@ struct MainScreenState {
   bool songLoaded = false;
   bool playing = false;
   bool playingWithRhythm = false;
+  bool paused = false;
   bool hideButtonsOffered = false;  // a song in "Practice;without rhythm", slave mode off
   bool hasAccompaniment = false;
   bool scaleSelected = true;        // a scale, not a chord set, in the scale list
@@ -70,6 +71,10 @@ class MainScreen final : public Page {
   SongControls songControls;
 
   const DwellButton& catalogButton() const { return catalog_; }
+  // The song controls stay away while a run plays in time: the seek rows, "x5"
+  // and "Tempo" lie by the rest areas at the screen's sides, where the player
+  // looks during rests.
+  bool songControlsOffered() const { return state.songLoaded && !(state.playingWithRhythm && !state.paused); }
   DwellButton& optionsButton() { return options_; }
   const DwellButton& hideButton() const { return hideButtons_; }
   DwellButton& muteButton() { return mute_; }
