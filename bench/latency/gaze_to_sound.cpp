@@ -10,8 +10,9 @@
 // adds its own playback latency after it.
 //
 // Usage: gaze_to_sound [--notes N] [--interval-ms MS] [--width W] [--height H]
-// Prints one line: frames, period ms, notes measured, notes missed, median
-// and worst latency in ms and in periods; --verbose adds one line per note.
+// Prints one line: frames, period ms, notes measured, notes missed, median,
+// 95th percentile and worst latency in ms, median and worst in periods;
+// --verbose adds one line per note before it.
 
 #include <arpa/inet.h>
 #include <jack/jack.h>
@@ -157,10 +158,13 @@ bool connectProgram(Recorder& r) {
   return ok;
 }
 
-double median(std::vector<double> v) {
+// The value below which `share` of the values lie (linear between ranks).
+double percentile(std::vector<double> v, double share) {
   std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  const double rank = share * static_cast<double>(v.size() - 1);
+  const size_t low = static_cast<size_t>(rank);
+  const size_t high = std::min(low + 1, v.size() - 1);
+  return v[low] + (v[high] - v[low]) * (rank - static_cast<double>(low));
 }
 
 }  // namespace
@@ -275,9 +279,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gaze_to_sound: no note measured\n");
     return 1;
   }
-  const double med = median(latencies);
+  const double med = percentile(latencies, 0.5);
   const double worst = *std::max_element(latencies.begin(), latencies.end());
-  std::printf("%6u %9.2f %6zu %6d %9.2f %9.2f %9.2f %9.2f\n", period, periodMs, latencies.size(), missed, med,
-              worst, med / periodMs, worst / periodMs);
+  std::printf("%6u %9.2f %6zu %6d %9.2f %9.2f %9.2f %9.2f %9.2f\n", period, periodMs, latencies.size(), missed,
+              med, percentile(latencies, 0.95), worst, med / periodMs, worst / periodMs);
   return 0;
 }

@@ -58,27 +58,30 @@ done
 
 top=$(mktemp -d /tmp/sorvane_latency.XXXXXX)
 jackpid=
+failed=0
 cleanup() {
   [ -n "$jackpid" ] && kill $jackpid 2>/dev/null && wait $jackpid 2>/dev/null
-  rm -rf "$top"
+  if [ $failed = 0 ]; then rm -rf "$top"; else echo "logs kept in $top" >&2; fi
 }
 trap cleanup EXIT
 
 export JACK_DEFAULT_SERVER=sorvane_latency_$$ JACK_NO_AUDIO_RESERVATION=1
-printf '%6s %9s %6s %6s %9s %9s %9s %9s\n' frames period_ms notes missed median_ms worst_ms med_per worst_per
+printf '%6s %9s %6s %6s %9s %9s %9s %9s %9s\n' frames period_ms notes missed median_ms p95_ms worst_ms med_per worst_per
 for n in "${sizes[@]}"; do
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$n" >"$top/jackd_$n.txt" 2>&1 &
   jackpid=$!
   if ! jack_wait -w -t 10 >/dev/null 2>&1; then
     echo "JACK did not start at $n frames; see $top/jackd_$n.txt" >&2
+    failed=1
     exit 1
   fi
   scratch=$top/run_$n
   mkdir -p "$scratch/programdata" "$scratch/appdata"
   ln -s "$build/resources" "$scratch/programdata/Sorvane"
   xvfb-run -a -s "-screen 0 1366x768x24" "$0" --one "$scratch" --notes "$notes" "${probeArgs[@]}" \
-    || echo "$n frames: no result" >&2
+    || { echo "$n frames: no result" >&2; failed=1; }
   kill $jackpid 2>/dev/null
   wait $jackpid 2>/dev/null
   jackpid=
 done
+exit $failed
