@@ -47,7 +47,10 @@ struct Recorder {
   std::atomic<bool> heard{false};
   std::atomic<jack_time_t> heardAt{0};  // microseconds, JACK's clock
   std::atomic<uint64_t> quietFrames{0};
+  std::atomic<bool> serverGone{false};
 };
+
+void shutdown(void* arg) { static_cast<Recorder*>(arg)->serverGone.store(true); }
 
 int process(jack_nframes_t frames, void* arg) {
   auto* r = static_cast<Recorder*>(arg);
@@ -202,6 +205,7 @@ int main(int argc, char** argv) {
     r.in[c] = jack_port_register(r.client, c ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   }
   jack_set_process_callback(r.client, process, &r);
+  jack_on_shutdown(r.client, shutdown, &r);
   if (!r.in[0] || !r.in[1] || jack_activate(r.client) != 0 || !connectProgram(r)) {
     jack_client_close(r.client);
     return 1;
@@ -222,7 +226,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> latencies;
   int missed = 0;
-  for (int n = 0; n < notes; ++n) {
+  for (int n = 0; n < notes && !r.serverGone.load(); ++n) {
     // Rest outside the ring until the previous note has died away.
     r.armed.store(false);
     r.quietFrames.store(0);
@@ -264,7 +268,7 @@ int main(int argc, char** argv) {
     }
     const jack_time_t heardAt = r.heardAt.load();
     const double ms = (static_cast<double>(heardAt) - static_cast<double>(fixationSent)) / 1000.0;
-    if (fixationSent == 0) {
+    if (fixationSent == 0 || ms < 0) {
       // Sound after the first sample on the key: the filter let it through early.
       std::fprintf(stderr, "gaze_to_sound: key %d sounded before its second sample\n", key);
       ++missed;
@@ -272,6 +276,10 @@ int main(int argc, char** argv) {
     }
     latencies.push_back(ms);
     if (verbose) std::printf("note %d key %d: %.3f ms (%d samples sent)\n", n + 1, key, ms, sent);
+  }
+  if (r.serverGone.load()) {
+    std::fprintf(stderr, "gaze_to_sound: the JACK server went away\n");
+    return 1;
   }
   jack_client_close(r.client);
 
