@@ -57,7 +57,16 @@ void ScriptedEyeXRuntime::deliver(double x, double y, double timestampMs) {
   next_.timestamp = timestampMs;
   next_.x = x;
   next_.y = y;
-  if (eventHandler_) eventHandler_(kTxBehaviorTypeGazePointData);
+  if (!eventHandler_) return;
+  eventHandler_(kTxBehaviorTypeGazePointData);
+  // A tracker that sees the gaze sees the eyes too: both in the middle of its box.
+  eyes_.timestamp = timestampMs;
+  eyes_.hasLeftEyePosition = eyes_.hasRightEyePosition = true;
+  eyes_.leftEyeXNormalized = 0.4;
+  eyes_.rightEyeXNormalized = 0.6;
+  eyes_.leftEyeYNormalized = eyes_.rightEyeYNormalized = 0.5;
+  eyes_.leftEyeZNormalized = eyes_.rightEyeZNormalized = 0.5;
+  eventHandler_(kTxBehaviorTypeEyePositionData);
 }
 
 bool ScriptedEyeXRuntime::txRegisterConnectionStateChangedHandler(TxHandle, TxTicket* ticket,
@@ -102,7 +111,7 @@ bool ScriptedEyeXRuntime::txGetGazePointDataEventParams(TxHandle, TxGazePointDat
 
 bool ScriptedEyeXRuntime::txGetEyePositionDataEventParams(TxHandle, TxEyePositionDataEventParams* p) {
   *p = eyes_;
-  return false;
+  return true;
 }
 
 ImageHandle HeadlessGraphics::loadImage(const std::string&, int targetHeight) {
