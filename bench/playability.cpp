@@ -10,7 +10,7 @@
 // player's note-ons against the melody (each melody entry takes the nearest
 // unclaimed note-on within half a quarter), wrong notes (the score's count),
 // spurious notes (player note-ons that no melody entry claimed, passing
-// glances included) and dwell buttons fired.
+// glances included) and dwell buttons fired while the run plays.
 
 #include <unistd.h>
 
@@ -86,7 +86,13 @@ Figures runOne(const std::string& exercise, const BotOptions& o, const Folders& 
   f.matched = r.score.matched;
   f.scorable = r.score.scorable;
   f.wrong = r.score.wrongNotes;
-  f.dwell = static_cast<int>(r.dwellFires.size());
+  // Fires while the run plays: after its end the song buttons come back by
+  // the rest area where the simulated player keeps looking.
+  double songEnd = 0;
+  for (const ExerciseNote& m : song.melody) songEnd = std::max(songEnd, song.msAt(m.start + m.duration));
+  const double runEnd = song.countDown * 60000.0 / song.tempo + songEnd;
+  for (const PlayReport::Named& fire : r.dwellFires)
+    if (static_cast<double>(fire.tMs) < runEnd) ++f.dwell;
 
   // Melody onsets on the run's clock: the run starts at 0, position 0 follows the count-down.
   const double msPerQuarter = 60000.0 / song.tempo;
