@@ -312,7 +312,11 @@ TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
     EXPECT_EQ(r.score.wrongNotes, 0);
     EXPECT_EQ(r.score.matched, r.score.scorable);
     EXPECT_FLOAT_EQ(r.score.totalScore, 100.0f);
-    EXPECT_TRUE(r.dwellFires.empty());
+    // No button fires while the run plays (after it, the player keeps
+    // looking at the rest area, where the song buttons come back).
+    const auto played = ons(r);
+    ASSERT_FALSE(played.empty());
+    for (const PlayReport::Named& fire : r.dwellFires) EXPECT_GT(fire.tMs, played.back()->tMs) << fire.name;
     fs::remove(user_ / kSettingsFileName);
   }
 }
