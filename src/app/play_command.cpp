@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/headless_devices.h"
 #include "app/headless_runner.h"
+#include "platform/file_read.h"
 #include "platform/folders.h"
 #include "sound/wav_writer.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uintmax_t kMaxScriptBytes = 256u << 20;
+constexpr size_t kMaxScriptBytes = size_t{256} << 20;
 
 struct PlayArgs {
   std::string exercise, instrument, settings, script, out, report, framesDir, mode;
@@ -100,24 +100,10 @@ bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& e
 }
 
 bool readScript(const std::string& path, std::string* text, std::string* error) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    *error = path + ": not a readable file";
-    return false;
-  }
-  if (fs::file_size(path, ec) > kMaxScriptBytes) {
-    *error = path + ": larger than 256 MB";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (!in && !in.eof()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  *text = all.str();
-  return true;
+  const FileReadResult r = readRegularFile(path, kMaxScriptBytes, text);
+  if (r.ok()) return true;
+  *error = r.status == FileReadStatus::Missing ? path + ": not a readable file" : r.error;
+  return false;
 }
 
 // A scratch user folder, removed when the run ends.
