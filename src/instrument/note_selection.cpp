@@ -7,6 +7,11 @@ namespace sorvane {
 
 namespace {
 constexpr int64_t kDwellPlayMillis = 2000;
+// How far past the edge of the sounding key (x window height) the gaze may
+// stray and still count as on it. Tracker jitter of a fixation on a key's
+// edge would otherwise flip between the key and its neighbour (or the ring's
+// edge) and strike a note with every flip.
+constexpr float kKeyHysteresis = 0.02f;
 }
 
 NoteSelector::NoteSelector(const Clock& clock, const NoteLayout& layout, NotePlayer& player)
@@ -176,7 +181,7 @@ void NoteSelector::selectLocked(float x, float y) {
   }
   effX_.store(x);
   effY_.store(y);
-  const HitResult hit = layout_.hitTest(x, y, false);
+  HitResult hit = layout_.hitTest(x, y, false);
   gazeAngle.store(hit.angle);
   if (context.playBlocked) return;
 
@@ -189,6 +194,7 @@ void NoteSelector::selectLocked(float x, float y) {
     }
     if (semitoneStep(sx, sy)) return finalCheck();
   }
+  if (!dwellMode) hit = holdSoundingKey(hit);
   switch (hit.region) {
     case Region::Outside:
     case Region::ReleaseBand: releaseStep(); break;
@@ -197,6 +203,29 @@ void NoteSelector::selectLocked(float x, float y) {
     default: keyStep(hit); break;
   }
   finalCheck();
+}
+
+// A point just past the edge of the sounding key still hits that key.
+HitResult NoteSelector::holdSoundingKey(const HitResult& hit) const {
+  const int k = soundingKey.load();
+  if (noteState.load() != kStateKey || released.load() || soundingIsSemitone_) return hit;
+  if (hit.region == Region::Key && hit.key == k) return hit;
+  const LayoutGeometry& g = layout_.geometry();
+  const int n = layout_.keyCount();
+  if (n <= 0 || k < 0 || k >= n) return hit;
+  // Angle outside the key's sector [k, k + 1) x keyAngle, the shorter way round.
+  const float width = kTwoPi / static_cast<float>(n);
+  float from = hit.angle - static_cast<float>(k) * width;
+  from -= kTwoPi * std::floor(from / kTwoPi);
+  const float past = from < width ? 0.0f : std::min(from - width, kTwoPi - from);
+  const float outer = g.height / 2 * g.outerRel;
+  const float radial = std::max({0.0f, g.innerRadius - hit.distance, hit.distance - outer});
+  const float along = past * std::min(hit.distance, outer);
+  if (std::hypot(along, radial) > kKeyHysteresis * g.height) return hit;
+  HitResult held = hit;
+  held.region = Region::Key;
+  held.key = k;
+  return held;
 }
 
 bool NoteSelector::semitoneStep(float x, float y) {
@@ -302,7 +331,7 @@ void NoteSelector::keyStep(const HitResult& hit) {
   currentKey.store(k);
   if (options.distanceToVolume) {
     const float gain =
-        std::min(1.0f, 1.3f * (hit.distance - g.innerRadius) / ((g.outerRel - g.innerRel) * g.height / 2));
+        std::clamp(1.3f * (hit.distance - g.innerRadius) / ((g.outerRel - g.innerRel) * g.height / 2), 0.0f, 1.0f);
     targetVelocity.store(std::min(127.0f, minVelocity() + (maxVelocity() - minVelocity()) * gain));
   } else {
     targetVelocity.store(70);

@@ -124,6 +124,7 @@ class NoteSelector {
   void bandStep(const HitResult& hit);
   void centreStep();
   void keyStep(const HitResult& hit);
+  HitResult holdSoundingKey(const HitResult& hit) const;
   void finalCheck();
 
   const Clock& clock_;

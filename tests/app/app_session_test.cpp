@@ -131,10 +131,27 @@ TEST_F(AppSessionTest, GazeOnThreeKeysPlaysTheirNotesAtTheirTimes) {
     SCOPED_TRACE(i);
     const double from = i + 0.15, to = i + 0.85;
     const double mine = energyAt(r.take, r.takeRate, midiHz(expected[i]), from, to);
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 3; ++j) {
       if (j != i) EXPECT_GT(mine, 4 * energyAt(r.take, r.takeRate, midiHz(expected[j]), from, to));
+    }
   }
   EXPECT_TRUE(r.dwellFires.empty());
+}
+
+// A tracker resting on the line between two keys, jittering a few pixels
+// across it: one note, not one for each crossing.
+TEST_F(AppSessionTest, GazeBetweenTwoKeysPlaysNoSpuriousNote) {
+  const Point a = keyPoint(1), b = keyPoint(2);
+  const Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const float len = std::hypot(b.x - a.x, b.y - a.y);
+  const float ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;  // across the line
+  std::vector<ScriptEvent> s;
+  for (int64_t t = 0, i = 0; t < 2000; t += 16, ++i) {
+    const float d = (i % 2 ? 3.0f : -3.0f) * (i % 3 == 0 ? 0.5f : 1.0f);
+    s.push_back(ev(t, ScriptEventKind::Gaze, mid.x + ux * d, mid.y + uy * d));
+  }
+  const PlayReport r = play(makeRun(s));
+  EXPECT_EQ(ons(r).size(), 1u);
 }
 
 TEST_F(AppSessionTest, TheSameScriptGivesTheSameBytes) {

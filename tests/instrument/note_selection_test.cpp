@@ -68,6 +68,38 @@ TEST_F(NoteSelectionTest, RestingOnAKeyPlaysOnce) {
   EXPECT_EQ(selector.noteState.load(), kStateReleased);
 }
 
+// A fixation on the edge of the sounding key jitters across it by a few
+// pixels; the note must neither flip to the neighbour nor restart.
+TEST_F(NoteSelectionTest, JitterAcrossTheEdgeOfTheSoundingKeyKeepsTheNote) {
+  const LayoutGeometry& g = layout.geometry();
+  const float mid = (g.innerRadius + g.height / 2 * g.outerRel) / 2;
+  struct Edge {
+    const char* name;
+    float angle, radius;   // the point on the edge of key 3
+    float dAngle, dRadius; // the jitter's direction
+  } edges[] = {
+      {"to key 4", 3 * g.keyAngle, mid, 1, 0},
+      {"to the outside", 2.5f * g.keyAngle, g.height / 2 * g.outerRel, 0, 1},
+      {"to the band", 2.5f * g.keyAngle, g.innerRadius, 0, 1},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    selector.selectNotes(5, 5);
+    player.take();
+    lookAtKey(3);
+    EXPECT_THAT(player.take(), ElementsAre("on 64 70 1"));
+    for (int i = 0; i < 120; ++i) {
+      const float d = (i % 2 ? 3.0f : -3.0f) + (i % 5 == 0 ? 5.0f : 0.0f);
+      const Point p = layout.pointAt(e.angle + e.dAngle * d / e.radius, e.radius + e.dRadius * d);
+      selector.selectNotes(p.x, p.y);
+    }
+    EXPECT_THAT(player.take(), IsEmpty());
+    // A look well inside the neighbour still moves the note.
+    lookAtKey(4);
+    EXPECT_THAT(player.take(), ElementsAre("off 64 1", "on 65 70 1"));
+  }
+}
+
 TEST_F(NoteSelectionTest, AnUnusedKeyStopsTheNoteOnce) {
   layout.keyUsed[5] = false;
   lookAtKey(4);
