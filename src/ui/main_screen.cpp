@@ -147,7 +147,7 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
     if (mute_.fired) out.post(CommandKind::MuteSet, mute_.selected ? 1 : 0);
   }
   if (s.hideButtonsOffered) updateHideButtons(ui);
-  updateOctaveButtons(ui, out);
+  if (octaveButtonsOffered()) updateOctaveButtons(ui, out);
   if (volume_.selected) {
     volumePage.update(ui, out, s.hasAccompaniment);
   } else if (parametersOpen()) {

@@ -75,6 +75,9 @@ class MainScreen final : public Page {
   // and "Tempo" lie by the rest areas at the screen's sides, where the player
   // looks during rests.
   bool songControlsOffered() const { return state.songLoaded && !(state.playingWithRhythm && !state.paused); }
+  // Not while a run plays in time: the rest target of the guidance lies
+  // between the two, and a glance there would move the whole song an octave.
+  bool octaveButtonsOffered() const { return !(state.playingWithRhythm && !state.paused); }
   DwellButton& optionsButton() { return options_; }
   const DwellButton& hideButton() const { return hideButtons_; }
   DwellButton& muteButton() { return mute_; }

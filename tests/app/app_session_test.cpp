@@ -132,7 +132,9 @@ TEST_F(AppSessionTest, GazeOnThreeKeysPlaysTheirNotesAtTheirTimes) {
     const double from = i + 0.15, to = i + 0.85;
     const double mine = energyAt(r.take, r.takeRate, midiHz(expected[i]), from, to);
     for (int j = 0; j < 3; ++j) {
-      if (j != i) EXPECT_GT(mine, 4 * energyAt(r.take, r.takeRate, midiHz(expected[j]), from, to));
+      if (j != i) {
+        EXPECT_GT(mine, 4 * energyAt(r.take, r.takeRate, midiHz(expected[j]), from, to));
+      }
     }
   }
   EXPECT_TRUE(r.dwellFires.empty());
@@ -336,6 +338,19 @@ TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
     for (const PlayReport::Named& fire : r.dwellFires) EXPECT_GT(fire.tMs, played.back()->tMs) << fire.name;
     fs::remove(user_ / kSettingsFileName);
   }
+}
+
+// The rest target of the guidance lies between the octave buttons: resting
+// there while the run plays must not move the song an octave.
+TEST_F(AppSessionTest, OctaveButtonsRestWhileARunPlaysInTime) {
+  std::vector<ScriptEvent> s;
+  rest(s, 0, 6000, {0.93f * kW, 0.615f * kH});  // on "octave-"
+  PlayRun run = makeRun(s);
+  run.exercise = std::string(SORVANE_RESOURCE_DIR) + "/catalog/1-First Steps/1-Ode to Joy.xml";
+  run.mode = "rhythm";
+  run.keepTake = false;
+  const PlayReport r = play(run);
+  EXPECT_TRUE(r.dwellFires.empty());
 }
 
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
