@@ -33,10 +33,9 @@ bool GazeFilter::inBlinkIgnore(uint32_t now) const {
   return ignoreAfterBlink() && static_cast<int64_t>(now - lastGapTime_) < blinkIgnoreTime();
 }
 
-bool GazeFilter::isFixation(float rawX, float rawY, float screenHeight) {
+bool GazeFilter::isFixation(float rawX, float rawY, float screenHeight, uint32_t now) {
   const int n = std::max(fixationSamples(), 1);
   ringIndex_ %= n;  // N may have shrunk since the last call
-  const uint32_t now = nowMs();
   ring_[ringIndex_] = Sample{now, rawX, rawY};
 
   float sumX = 0.0f, sumY = 0.0f;
@@ -70,17 +69,17 @@ bool GazeFilter::isFixation(float rawX, float rawY, float screenHeight) {
   return result;
 }
 
-GazePoint GazeFilter::filterGaze(GazePoint raw, float screenHeight) {
+GazePoint GazeFilter::filterGaze(GazePoint raw, float screenHeight, uint32_t timeMs) {
   if (fixationSamples() >= 2) {
-    filterFixations(raw, screenHeight);
+    filterFixations(raw, screenHeight, timeMs);
   } else {
-    filterSaccades(raw, screenHeight);
+    filterSaccades(raw, screenHeight, timeMs);
   }
   return filteredGaze_;
 }
 
-void GazeFilter::filterFixations(GazePoint raw, float screenHeight) {
-  const bool fixation = isFixation(raw.x, raw.y, screenHeight);
+void GazeFilter::filterFixations(GazePoint raw, float screenHeight, uint32_t now) {
+  const bool fixation = isFixation(raw.x, raw.y, screenHeight, now);
   if (fixation) {
     float d = distance(filteredGaze_.x, filteredGaze_.y, raw.x, raw.y);
     if (wasFixation_ || d < kJumpDistance * screenHeight) {
@@ -92,8 +91,7 @@ void GazeFilter::filterFixations(GazePoint raw, float screenHeight) {
   wasFixation_ = fixation;
 }
 
-void GazeFilter::filterSaccades(GazePoint raw, float screenHeight) {
-  const uint32_t now = nowMs();
+void GazeFilter::filterSaccades(GazePoint raw, float screenHeight, uint32_t now) {
   const uint32_t dt = now - lastSaccadeCall_;
   lastSaccadeCall_ = now;
   if (dt > 1000.0 / kMinSampleRate) lastGapTime_ = now;

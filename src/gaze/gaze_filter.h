@@ -45,9 +45,12 @@ class GazeFilter {
   // Adds the raw sample (screen pixels) to the ring and tells whether the
   // last N samples form a fixation. `screenHeight` scales the thresholds.
   // A zero interval since the previous call is no fixation.  [MyThread]
-  bool isFixation(float rawX, float rawY, float screenHeight);
+  bool isFixation(float rawX, float rawY, float screenHeight) { return isFixation(rawX, rawY, screenHeight, nowMs()); }
   // Filters one raw sample and returns the new filtered point.  [MyThread]
-  GazePoint filterGaze(GazePoint raw, float screenHeight);
+  GazePoint filterGaze(GazePoint raw, float screenHeight) { return filterGaze(raw, screenHeight, nowMs()); }
+  // The same for a sample that arrived at `timeMs` on the clock (a queued one).
+  bool isFixation(float rawX, float rawY, float screenHeight, uint32_t timeMs);
+  GazePoint filterGaze(GazePoint raw, float screenHeight, uint32_t timeMs);
 
   GazePoint filteredGaze() const { return filteredGaze_; }      // [MyThread]
   GazePoint fixationCentre() const { return fixationCentre_; }  // [MyThread]
@@ -61,8 +64,8 @@ class GazeFilter {
 
   uint32_t nowMs() const { return static_cast<uint32_t>(clock_.millis()); }
   bool inBlinkIgnore(uint32_t now) const;
-  void filterFixations(GazePoint raw, float screenHeight);
-  void filterSaccades(GazePoint raw, float screenHeight);
+  void filterFixations(GazePoint raw, float screenHeight, uint32_t now);
+  void filterSaccades(GazePoint raw, float screenHeight, uint32_t now);
 
   const Clock& clock_;
   std::atomic<int> fixationSamples_{kDefaultFixationSamples};

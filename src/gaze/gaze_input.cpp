@@ -34,6 +34,7 @@ GazeInput::GazeInput(Clock& clock, GazeHost& host, EyeXRuntime& eyeXRuntime,
       log_(log),
       eyeX_(eyeXRuntime, log),
       intelliGaze_(intelliGazeRuntime, clock, log, std::move(applicationKey)),
+      gazeFeed_(&clock),
       filter_(clock) {}
 
 void GazeInput::resetSources() {
@@ -131,14 +132,15 @@ bool GazeInput::takeEyeXSample() {
 }
 
 bool GazeInput::takeFeedSample() {
-  GazeFeedSample s = gazeFeed_.sample();
-  if (s.count == lastFeedCount_) return false;
+  GazeFeedSample s;
+  if (!gazeFeed_.take(lastFeedCount_, &s)) return false;
   lastFeedCount_ = s.count;
   if (s.normalized) {
     s.x *= static_cast<float>(host_.screenWidth());
     s.y *= static_cast<float>(host_.screenHeight());
   }
   rawGaze_ = GazePoint{s.x, s.y, 0.0f};
+  rawGazeTime_ = static_cast<uint32_t>(s.tMs);
   return true;
 }
 
@@ -154,22 +156,27 @@ void GazeInput::pollGaze() {
   } else if (eyeX_.ok()) {
     if (!takeEyeXSample()) return;
   } else if (gazeFeed_.active()) {
-    if (!takeFeedSample()) return;
+    // Every queued bridge sample, in order, each at its arrival time.
+    while (takeFeedSample()) useSample(filter_.filterGaze(rawGaze_, static_cast<float>(host_.screenHeight()), rawGazeTime_));
+    return;
   } else {
     gazeFrameRate_.store(static_cast<int>(host_.frameRate()), std::memory_order_relaxed);
     return;
   }
 
-  GazePoint filtered = filter_.filterGaze(rawGaze_, static_cast<float>(host_.screenHeight()));
+  const GazePoint filtered = filter_.filterGaze(rawGaze_, static_cast<float>(host_.screenHeight()));
+  if (fromIntelliGaze) {
+    lastIntelliGazeStamp_ = pendingIntelliGazeStamp_;
+  } else {
+    lastEyeXStamp_ = pendingEyeXStamp_;
+  }
+  useSample(filtered);
+}
+
+void GazeInput::useSample(GazePoint filtered) {
   WindowRect w = host_.window();
   trackerGazePoint_.store(GazePoint{filtered.x - w.x, filtered.y - w.y, 0.0f});
   if (!forceMouse() && mouseIsGazeSource_.exchange(false)) host_.setFrameRate(kTrackerFrameRate);
-
-  if (fromIntelliGaze) {
-    lastIntelliGazeStamp_ = pendingIntelliGazeStamp_;
-  } else if (eyeX_.ok()) {
-    lastEyeXStamp_ = pendingEyeXStamp_;
-  }
   updateGazeFrameRate();
   if (host_.noteSelectionEnabled()) host_.selectNotes();
 }

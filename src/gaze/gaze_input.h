@@ -119,6 +119,7 @@ class GazeInput {
   bool feedIsSource() const { return !intelliGaze_.usable() && !eyeX_.ok() && gazeFeed_.active(); }
   void filterMouse(float x, float y);
   void updateGazeFrameRate();
+  void useSample(GazePoint filtered);
   void drawEyeBox(Graphics& g, const TxEyePositionDataEventParams& eyes) const;
   void drawNoGazeWarning(Graphics& g) const;
 
@@ -147,6 +148,7 @@ class GazeInput {
   uint64_t lastEyeXStamp_ = 0;
   uint64_t pendingEyeXStamp_ = 0;
   uint64_t lastFeedCount_ = 0;
+  uint32_t rawGazeTime_ = 0;  // arrival of the bridge sample in rawGaze_
 
   // Main only.
   bool gazeWarning_ = true;

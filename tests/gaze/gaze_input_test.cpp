@@ -380,6 +380,28 @@ TEST_F(GazeFeedIntakeTest, SamplesAreFilteredAndMappedIntoTheWindow) {
   EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{700, 200, 0}));
 }
 
+// A late poll finds two samples: both count, each at its arrival time, so
+// the fixation completes with the second as it would have on time.
+TEST_F(GazeFeedIntakeTest, SamplesThatArriveBetweenTwoPollsAreAllTaken) {
+  sample(200, 200);
+  clock.advanceMillis(16);
+  gaze.gazeFeed().publish(600, 450, false);
+  clock.advanceMillis(16);
+  gaze.gazeFeed().publish(600, 450, false);
+  gaze.pollGaze();
+  EXPECT_EQ(host.selections, 3);
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{500, 400, 0}));
+
+  // A poll so late that the queue overflowed keeps the newest samples.
+  for (int i = 0; i < 40; ++i) {
+    clock.advanceMillis(16);
+    gaze.gazeFeed().publish(i < 30 ? 200.0f : 900.0f, 450, false);
+  }
+  gaze.pollGaze();
+  EXPECT_EQ(host.selections, 3 + static_cast<int>(GazeFeed::kQueue));
+  EXPECT_EQ(gaze.trackerGazePoint(), (GazePoint{800, 400, 0}));
+}
+
 TEST_F(GazeFeedIntakeTest, FrameRateAndPresenceFollowTheSamples) {
   for (int i = 0; i < 60; ++i) sample(600, 450);
   EXPECT_NEAR(gaze.gazeFrameRate(), 60, 3);  // smoothed toward 1000 / 16 ms
