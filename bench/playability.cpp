@@ -3,7 +3,11 @@
 // tracker seam, the fixation filter, note selection, the song session), in
 // play-with-rhythm mode, at several noise levels and tracker rates.
 //
-//   build/bench/playability [--seeds N] [--songs SUBSTRING]
+//   build/bench/playability [--seeds N] [--songs SUBSTRING] [--fixation-samples N] [--fixation-dispersion N]
+//                          [--rate HZ] [--noise PX]
+//
+// --fixation-samples sets the gaze responsiveness (fixation samples, 2..6)
+// the program starts with, --fixation-dispersion the "settings.txt" value; --rate and --noise run one condition only.
 //
 // Per song and condition: the share of melody notes the session's score
 // matched, the mean and 95th-percentile absolute timing error of the
@@ -28,6 +32,7 @@
 #include "cli/bot.h"
 #include "midi/note_output.h"
 #include "platform/folders.h"
+#include "settings/persisted_parameters.h"
 
 namespace fs = std::filesystem;
 using namespace sorvane;
@@ -127,17 +132,47 @@ void printRow(const char* song, double noise, double rate, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seeds = 1;
+  int seeds = 1, fixationSamples = 0, dispersion = 0;
+  double oneRate = 0, oneNoise = -1;
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--songs")) only = argv[i + 1];
+    if (!std::strcmp(argv[i], "--fixation-samples")) fixationSamples = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--fixation-dispersion")) dispersion = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--rate")) oneRate = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--noise")) oneNoise = std::atof(argv[i + 1]);
   }
+  // The settings every run starts from (the default ones unless asked).
+  auto writeSettings = [&](const fs::path& file) {
+    if (fixationSamples <= 0) return;
+    PersistedParameters p;
+    p.setFactoryDefaults();
+    p.record.gazeResponsiveness = fixationSamples;
+    const std::vector<uint8_t> bytes = p.encode();
+    std::FILE* f = std::fopen(file.string().c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
   Folders folders = computeFolders(executableDir());
   if (!std::getenv("PROGRAMDATA")) folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
   const fs::path scratch = fs::temp_directory_path() / ("sorvane_playability_" + std::to_string(::getpid()));
   fs::create_directories(scratch);
   folders.user = scratch.string() + "/";
+  if (dispersion > 0) {
+    // The shipped resources, but a "settings.txt" with that value.
+    const fs::path res = scratch / "resources";
+    fs::create_directories(res);
+    for (const auto& e : fs::directory_iterator(folders.resource))
+      if (e.path().filename() != "settings.txt") fs::create_symlink(fs::absolute(e.path()), res / e.path().filename());
+    std::FILE* f = std::fopen((res / "settings.txt").string().c_str(), "w");
+    if (f) {
+      std::fprintf(f, "fixationDispersion %d\n", dispersion);
+      std::fclose(f);
+    }
+    folders.resource = res.string() + "/";
+  }
 
   std::vector<fs::path> songs;
   for (const auto& e : fs::recursive_directory_iterator(folders.resource + "catalog")) {
@@ -152,7 +187,9 @@ int main(int argc, char** argv) {
   std::printf("%-22s %5s %5s %7s %8s %8s %6s %8s %6s\n", "song", "noise", "Hz", "match%", "mean ms", "p95 ms",
               "wrong", "spurious", "dwell");
   for (double rate : rates) {
+    if (oneRate > 0 && rate != oneRate) continue;
     for (double noise : noises) {
+      if (oneNoise >= 0 && noise != oneNoise) continue;
       Figures all;
       for (const fs::path& song : songs) {
         Figures f;
@@ -163,6 +200,7 @@ int main(int argc, char** argv) {
           o.rate = rate;
           o.noisePx = noise;
           o.seed = static_cast<uint64_t>(seed);
+          writeSettings(scratch / "SorvaneSettings.dat");
           f.add(runOne(song.string(), o, folders));
         }
         printRow(song.stem().string().c_str(), noise, rate, f);

@@ -8,6 +8,7 @@ AppGaze::AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaz
 void AppGaze::applySettings(const TextSettings& text, const ParameterRecord& record) {
   GazeSettings g;
   g.blinkIgnoreTime = text.filterOutAfterBlink;
+  g.fixationDispersion = text.fixationDispersion;
   g.gazeWarning = text.gazeWarning == 1;
   g.dispersionFactor = text.dispersionFactor();
   // The value is the rest of its line, the blank after the key included.

@@ -244,7 +244,8 @@ std::vector<Field> settingFields(const TextSettings& s) {
       intField("Greek", s.greek), textField("communicationCommand", s.communicationCommand),
       intField("innerRelease", s.innerRelease), intField("oldColor", s.oldColor),
       intField("gazeWarning", s.gazeWarning), realField("mouseResponsiveness", s.mouseResponsiveness),
-      intField("gazeCircleOnStart", s.gazeCircleOnStart), intField("filterOutAfterBlink", s.filterOutAfterBlink)};
+      intField("gazeCircleOnStart", s.gazeCircleOnStart), intField("filterOutAfterBlink", s.filterOutAfterBlink),
+      intField("fixationDispersion", s.fixationDispersion)};
   for (size_t i = 0; i < 12; ++i) f.push_back(textField(kNoteKeys[i], colorText(s.noteColors[i])));
   f.push_back(textField("backgroundcolor", colorText(s.backgroundColor)));
   f.push_back(textField("midicc_distance", joinInts(s.midiccDistance)));

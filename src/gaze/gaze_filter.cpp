@@ -7,7 +7,6 @@
 namespace sorvane {
 namespace {
 
-constexpr float kFixationDispersionPerMs = 0.0007f;  // x screen height, per ms of interval
 constexpr float kSaccadeSpeedPerMs = 0.001f;         // x screen height, per ms
 constexpr float kJumpDistance = 0.05f;               // x screen height
 constexpr float kSmoothing = 0.05f;                  // share of the raw sample per step
@@ -52,7 +51,7 @@ bool GazeFilter::isFixation(float rawX, float rawY, float screenHeight, uint32_t
   // Dispersion is measured per millisecond of sample interval; with no
   // interval there is nothing to measure.
   bool result = dt > 0;
-  const float limit = kFixationDispersionPerMs * screenHeight;
+  const float limit = static_cast<float>(dispersion()) / 10000.0f * screenHeight;
   for (int i = 0; result && i < n; ++i) {
     float d = distance(ring_[i].x, ring_[i].y, fixationCentre_.x, fixationCentre_.y);
     if (d / static_cast<float>(dt) > limit) result = false;

@@ -28,6 +28,10 @@ class GazeFilter {
   static constexpr int kMaxFixationSamples = kRingSize;
   static constexpr int kDefaultFixationSamples = 2;
   static constexpr int kDefaultBlinkIgnoreMs = 150;
+  // Dispersion limit in 1/10000 screen heights per millisecond of interval.
+  // 7 suits a precise tracker; a noisy one (20 px of jitter at 60 Hz) needs
+  // about 21, or fixations are found late and flicker.
+  static constexpr int kDefaultDispersion = 7;
   // Samples are expected at this rate or faster; a longer interval is a gap.
   static constexpr double kMinSampleRate = 28.0;
 
@@ -40,6 +44,10 @@ class GazeFilter {
   void setIgnoreAfterBlink(bool on) { ignoreAfterBlink_.store(on, std::memory_order_relaxed); }
   bool ignoreAfterBlink() const { return ignoreAfterBlink_.load(std::memory_order_relaxed); }
   void setBlinkIgnoreTime(int ms) { blinkIgnoreMs_.store(ms, std::memory_order_relaxed); }
+  void setDispersion(int tenThousandths) {  // at least 1
+    dispersion_.store(tenThousandths < 1 ? 1 : tenThousandths, std::memory_order_relaxed);
+  }
+  int dispersion() const { return dispersion_.load(std::memory_order_relaxed); }
   int blinkIgnoreTime() const { return blinkIgnoreMs_.load(std::memory_order_relaxed); }
 
   // Adds the raw sample (screen pixels) to the ring and tells whether the
@@ -71,6 +79,7 @@ class GazeFilter {
   std::atomic<int> fixationSamples_{kDefaultFixationSamples};
   std::atomic<bool> ignoreAfterBlink_{false};
   std::atomic<int> blinkIgnoreMs_{kDefaultBlinkIgnoreMs};
+  std::atomic<int> dispersion_{kDefaultDispersion};
 
   // MyThread only.
   std::array<Sample, kRingSize> ring_{};

@@ -47,6 +47,7 @@ void GazeInput::resetSources() {
 
 void GazeInput::applySettings(const GazeSettings& settings) {
   filter_.setBlinkIgnoreTime(settings.blinkIgnoreTime);
+  filter_.setDispersion(settings.fixationDispersion);
   mouseFilter_.setDispersionFactor(settings.dispersionFactor);
   gazeWarning_ = settings.gazeWarning;
   supportContact_ = settings.supportContact;

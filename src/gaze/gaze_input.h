@@ -37,6 +37,7 @@ struct GazeSettings {
   int blinkIgnoreTime = GazeFilter::kDefaultBlinkIgnoreMs;  // "filterOutAfterBlink"
   bool gazeWarning = true;                                  // "gazeWarning" is 1
   float dispersionFactor = MouseFilter::kDefaultDispersionFactor;  // "mouseResponsiveness" / 100
+  int fixationDispersion = GazeFilter::kDefaultDispersion;  // "fixationDispersion"
   std::string supportContact = kDefaultSupportContact;      // "supportContact"
 };
 

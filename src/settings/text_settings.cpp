@@ -128,6 +128,7 @@ const std::vector<Key>& keys() {
       {"mouseResponsiveness", false, readResponsiveness},
       {"gazeCircleOnStart", false, flagField(&TextSettings::gazeCircleOnStart)},
       {"filterOutAfterBlink", false, intField(&TextSettings::filterOutAfterBlink)},
+      {"fixationDispersion", false, intField(&TextSettings::fixationDispersion)},
       {"color_do", false, noteColor(0)},
       {"color_do#", false, noteColor(1)},
       {"color_re", false, noteColor(2)},

@@ -36,6 +36,9 @@
 #define LLVMFuzzerTestOneInput fuzzScales
 #include "../../fuzz/scales_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzzPlayScript
+#include "../../fuzz/play_script_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
 #define LLVMFuzzerTestOneInput fuzzSfz
 #include "../../fuzz/sfz_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
@@ -59,7 +62,7 @@ const Target kTargets[] = {
     {"catalog", fuzzCatalog},         {"chords", fuzzChords},
     {"exercise_txt", fuzzExerciseTxt},    {"exercise_xml", fuzzExerciseXml},
     {"midi", fuzzMidi},               {"persisted_settings", fuzzPersistedSettings},
-    {"scales", fuzzScales},           {"sfz", fuzzSfz},
+    {"play_script", fuzzPlayScript}, {"scales", fuzzScales},           {"sfz", fuzzSfz},
     {"text_settings", fuzzTextSettings}, {"wav", fuzzWav},
 };
 
@@ -68,7 +71,7 @@ TEST(FuzzReplay, EveryTargetHasSeedsAndTakesThemAndItsFindings) {
   for (const Target& t : kTargets) {
     SCOPED_TRACE(t.name);
     int files = 0;
-    for (const fs::path dir : {fs::path(SORVANE_SOURCE_DIR "/fuzz/corpus") / t.name,
+    for (const fs::path& dir : {fs::path(SORVANE_SOURCE_DIR "/fuzz/corpus") / t.name,
                                fs::path(SORVANE_TEST_DATA "/fuzz") / t.name}) {
       if (!fs::is_directory(dir)) continue;
       for (const auto& entry : fs::directory_iterator(dir)) {

@@ -157,6 +157,27 @@ TEST(GazeFilter, SampleCountStaysWithinTheRing) {
   EXPECT_EQ(filter.fixationSamples(), 50);
 }
 
+// Samples 16 ms apart scattering 12 px about their centre: beyond the
+// classic limit (0.7 px/ms x 16 = 11.2 px), within a noisy tracker's (21).
+TEST(GazeFilter, DispersionSettingDecidesWhatScatterIsAFixation) {
+  for (int dispersion : {7, 21}) {
+    SCOPED_TRACE(dispersion);
+    ManualClock clock;
+    GazeFilter filter(clock);
+    filter.setDispersion(dispersion);
+    int fixations = 0;
+    for (int i = 0; i < 20; ++i) {
+      clock.advanceMillis(16);
+      fixations += filter.isFixation(500.0f + (i % 2 ? 12.0f : -12.0f), 500.0f, kScreen) ? 1 : 0;
+    }
+    EXPECT_EQ(fixations, dispersion == 7 ? 0 : 19);
+  }
+  ManualClock clock;
+  GazeFilter filter(clock);
+  filter.setDispersion(-3);
+  EXPECT_EQ(filter.dispersion(), 1);
+}
+
 TEST(GazeFilter, BlinkFilterLabelCarriesTheSetting) {
   EXPECT_EQ(blinkFilterLabel(150), "Ignore 150ms;after Blink");
 }

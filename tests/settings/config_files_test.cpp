@@ -172,6 +172,7 @@ TEST(TextSettingsTest, ReadsEveryKindOfValue) {
                     "midicc_distance 7 10\n"
                     "midicc_noteName 11\n"
                     "filterOutAfterBlink 200\n"
+                    "fixationDispersion 21\n"
                     "hideNotUsedNotes 1\n"
                     "supportContact help@example.org",
                     "t.txt", &s, &m);
@@ -192,6 +193,7 @@ TEST(TextSettingsTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(s.midiccDistance, (std::vector<int>{7, 10}));
   EXPECT_EQ(s.midiccNoteName, 11);
   EXPECT_EQ(s.filterOutAfterBlink, 200);
+  EXPECT_EQ(s.fixationDispersion, 21);
   EXPECT_EQ(s.hideNotUsedNotes, 1);
   EXPECT_EQ(s.gazeWarning, 1);
   EXPECT_EQ(s.supportContact, " help@example.org");
