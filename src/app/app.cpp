@@ -352,7 +352,7 @@ void App::update() {
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
   if (state_.helpView || modes_.interfaceSuspended) return;
-  songRun_.update(play_.routing().midiOut.load(), play_.layout().params.transpose);
+  songRun_.update(play_.routing().midiOut.load(), play_.layout().params.transpose, modes_.slaveMode);
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();

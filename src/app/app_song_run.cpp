@@ -53,14 +53,18 @@ void AppSongRun::handle(const Command& c) {
     case CommandKind::TogglePause:
       session_.setPaused(!session_.snapshot().paused);
       break;
+    case CommandKind::SlaveNoteStep:
+      session_.slaveStep(c.value);
+      break;
     default:
       break;
   }
   snapshot_ = session_.snapshot();
 }
 
-void AppSongRun::update(bool midiOut, int transpose) {
+void AppSongRun::update(bool midiOut, int transpose, bool slaveMode) {
   SessionControls controls;
+  controls.slaveMode = slaveMode;
   controls.midiOut = midiOut;
   controls.transpose = transpose;
   controls.freePlay = !hasSong_;

@@ -43,7 +43,7 @@ class AppSongRun {
 
   void clockPass() { session_.clockPass(); }  // [MyThread]
   // Per frame, before the pages.  [main]
-  void update(bool midiOut, int transpose);
+  void update(bool midiOut, int transpose, bool slaveMode);
   void draw(Graphics& g, const GuidanceViewState& v) const;
   const SongSnapshot& snapshot() const { return snapshot_; }
   ScoreResult result() const { return session_.result(); }

@@ -183,7 +183,13 @@ void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const Guidance
 // running out; the target of the next entry shakes once it is due.
 void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   const GuideSnapshot& gd = s.guide;
-  if (v.guideStyle >= 3 || !gd.active || s.noteCounter >= s.melodyLength) return;
+  if (v.guideStyle >= 3) return;
+  if (s.slaveMode && s.noteCounter >= s.melodyLength && s.practicePlayed >= 0) {
+    // The teacher stepped past the last note: the mark rests where it ended.
+    guideMark(g, target(s.practicePlayedKey, s.practicePlayedPreviousKey), false);
+    return;
+  }
+  if (!gd.active || s.noteCounter >= s.melodyLength) return;
   const Point t0 = target(gd.target, gd.previousTarget);
   const float msPerQuarter = 60000.0f / std::max(s.effectiveTempo, 1e-3f);
   const bool played = s.noteCounter > 0 && s.practicePlayed >= 0;
@@ -198,7 +204,9 @@ void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const Guidan
     if (v.lyricsOnNotes && !s.noteLyrics.empty() && !s.noteLyrics[0].empty())
       drawTextBox(g, FontSize::Small, s.noteLyrics[0], at.x, at.y);
   };
-  if (played && static_cast<float>(since) < playedMs) {
+  // In slave mode the played entry stays marked until the next arrow key.
+  if (s.slaveMode && played) e = std::max(e, 0.001f);
+  if (played && (s.slaveMode || static_cast<float>(since) < playedMs)) {
     guideMark(g, fp, flashOn);
     timeSector(g, fp, e, 0.05f * diameter(), v.colouredChrono ? chronoColour(gd.target, v) : grey(180));
     if (v.guideStyle == 0) shortArrowPair(g, fp, t0);
@@ -212,6 +220,10 @@ void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const Guidan
     guideMark(g, Point{t0.x + shake, t0.y}, flashOn);
     lyric(t0);
   };
+  if (s.slaveMode) {
+    remainingNumber(g, fp, static_cast<int>(std::trunc(e * duration)));
+    return;
+  }
   if (!played) {
     shaking();
     return;
@@ -279,10 +291,13 @@ void GuidanceView::drawCountDown(Graphics& g, const SongSnapshot& s) const {
   if (!s.playing || s.mode != ExerciseMode::PlayWithRhythm || s.position > 0) return;
   const LayoutGeometry& geo = layout_.geometry();
   const int k = std::abs(s.firstKey);
-  // A first entry on the centre or a rest names no key: no disc.
-  if (s.position < 0 && k != kCentreKey && k != kRestKey) {
-    const Point p = layout_.pointAt((static_cast<float>(k) - 0.5f) * geo.keyAngle + geo.rotation,
-                                    (geo.outerRadius + geo.innerRadius) / 4);
+  if (s.position < 0) {
+    // A first entry on the centre or a rest names no key: the disc stands
+    // where the player will look first, the centre or the rest area.
+    const Point p = k == kCentreKey || k == kRestKey
+                        ? layout_.keyPoint(k)
+                        : layout_.pointAt((static_cast<float>(k) - 0.5f) * geo.keyAngle + geo.rotation,
+                                          (geo.outerRadius + geo.innerRadius) / 4);
     g.setFill(true);
     g.setColor(Color(255, 255, 255, 50));
     g.circle(p.x, p.y, geo.outerDiameter / 20);

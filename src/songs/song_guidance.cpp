@@ -95,6 +95,10 @@ void SongSession::update() {
       }
       break;
     case ExerciseMode::PracticeWithoutRhythm:
+      if (stopPlay_ && slaving() && counter_ == 0 && !ex_.melody.empty()) {
+        counter_ = progressValue_ = 1;
+        slaveCounterChanged();
+      }
       if (stopPlay_) guidePractice(counter_);
       break;
     case ExerciseMode::MemoryGame:
@@ -251,7 +255,7 @@ void SongSession::playerGesture(const PlayerGesture& g) {
 
 void SongSession::practiceGestureLocked(const PlayerGesture& g) {
   const int size = static_cast<int>(ex_.melody.size());
-  if (size == 0 || !correctFor(g, counter_)) return;
+  if (slaving() || size == 0 || !correctFor(g, counter_)) return;
   const int next = (counter_ + 1) % size;
   const KeyLayout* l = layoutAt(ex_, currentLayout_);
   const int offsets = l ? static_cast<int>(l->offsets.size()) : 0;
@@ -379,7 +383,7 @@ void SongSession::setVisualGuide(bool on) {
 
 void SongSession::undo() {
   Lock lk(mutex_);
-  if (mode_ != ExerciseMode::PracticeWithoutRhythm || counter_ <= 1) return;
+  if (mode_ != ExerciseMode::PracticeWithoutRhythm || counter_ <= 1 || slaving()) return;
   const auto rest = [&](int i) {
     return i >= 0 && i < static_cast<int>(ex_.melody.size()) && ex_.melody[static_cast<size_t>(i)].keyIndex == kRestKey;
   };
@@ -395,6 +399,32 @@ void SongSession::undo() {
   // The guide shows the entry gone back to as if it had just been played.
   practicePlayed_ = x;
   practiceGestureMillis_ = clock_.millis();
+}
+
+void SongSession::slaveStep(int direction) {
+  Lock lk(mutex_);
+  if (!slaving() || !stopPlay_) return;
+  const int size = static_cast<int>(ex_.melody.size());
+  if (direction < 0 && counter_ > 1) {
+    --counter_;
+  } else if (direction > 0 && counter_ < size) {
+    ++counter_;
+  } else {
+    return;
+  }
+  progressValue_ = counter_;
+  slaveCounterChanged();
+}
+
+// The entry before the counter is the one just "played": its unscored flag,
+// its target as the feedback point and its duration as the played time.
+void SongSession::slaveCounterChanged() {
+  const int played = counter_ - 1;
+  if (played < 0 || played >= static_cast<int>(ex_.melody.size())) return;
+  unscoredNow_ = ex_.melody[static_cast<size_t>(played)].unscored;
+  practicePlayed_ = played;
+  practiceGestureMillis_ = clock_.millis();
+  lastGuided_ = -1;
 }
 
 void SongSession::stepProgress(int direction) {
@@ -458,6 +488,7 @@ SongSnapshot SongSession::snapshot() const {
   s.freePart = freePart_;
   s.noteCounter = counter_;
   s.progressValue = progressValue_;
+  s.slaveMode = slaving();
   s.memorySpan = memorySpan_;
   s.memoryState = memoryState_;
   s.feedback = feedback_;

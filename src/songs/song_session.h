@@ -60,6 +60,7 @@ struct SessionControls {
   bool audioGuide = true;
   bool playWithRobot = false;    // settings key "playWithRobot"
   float guideLead = 0.125f;      // quarters
+  bool slaveMode = false;        // practice: the arrow keys step through the notes
 };
 
 // The guidance in key indexes; the view turns them into screen points.
@@ -127,6 +128,7 @@ struct SongSnapshot {
   int melodyLength = 0;
   int countDownLength = 4;   // quarters; also the beats of a bar in the metronome views
   int firstKey = 0;          // key index of the first melody entry
+  bool slaveMode = false;    // practice steps follow the arrow keys
 };
 
 // The text at the top of the instrument screen (empty in free play).
@@ -159,6 +161,8 @@ class SongSession {
   void selectMode(ExerciseMode mode);
   void setVisualGuide(bool on);
   void undo();                     // practice without rhythm
+  // Slave mode: the teacher's arrow keys step the note counter (+1 / -1).
+  void slaveStep(int direction);
   void stepProgress(int direction);  // Progress arrows (+1 / -1); "x5" makes five steps
   void setProgress(int value);
   void justNew();                  // memory game: demonstrate the entries added last
@@ -201,6 +205,8 @@ class SongSession {
   bool correctFor(const PlayerGesture& g, int entry) const;
   void setExpected(int first, int second);
   void setProgressLocked(int value);
+  void slaveCounterChanged();
+  bool slaving() const { return c_.slaveMode && mode_ == ExerciseMode::PracticeWithoutRhythm; }
 
   const Clock& clock_;
   SongSessionHost& host_;

@@ -138,6 +138,19 @@ TEST_F(GuidanceViewTest, PracticeShowsThePlayedNoteRunningOutThenTheNextTargetSh
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_NEAR(marks[0].y, next.y, 1e-3f);
   EXPECT_LE(std::fabs(marks[0].x - next.x), 0.01f * 1000 + 1e-3f);  // shaking about the next target
+
+  // In slave mode the played note stays marked until the teacher moves on,
+  // and after the last note the mark rests there.
+  s.slaveMode = true;
+  for (int counter : {1, 8}) {
+    SCOPED_TRACE(counter);
+    s.noteCounter = counter;
+    g = draw();
+    marks = guideMarksAt(g);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NEAR(marks[0].x, played.x, 1e-3f);
+    EXPECT_NEAR(marks[0].y, played.y, 1e-3f);
+  }
 }
 
 TEST_F(GuidanceViewTest, MetronomeViewOneShowsBarBeatAndTheFilledCircle) {
@@ -163,6 +176,16 @@ TEST_F(GuidanceViewTest, CountDownNumberAndEndOfRunSummary) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "3");
   EXPECT_EQ(texts[0].font, FontSize::Huge);
+  // A first entry on the centre or a rest: the disc stands there.
+  for (int first : {kCentreKey, kRestKey}) {
+    s.firstKey = first;
+    RecordingGraphics cg(1000, 800);
+    view.drawCountDown(cg, s);
+    const auto discs = cg.of("circle");
+    ASSERT_EQ(discs.size(), 1u);
+    EXPECT_NEAR(discs[0].x, layout.keyPoint(first).x, 1e-3f);
+    EXPECT_NEAR(discs[0].y, layout.keyPoint(first).y, 1e-3f);
+  }
 
   s.endMillis = 10000;
   s.result.accuracy = 87.5f;

@@ -375,6 +375,35 @@ TEST_F(SongRunTest, PracticeAdvancesOnCorrectNotesWrapsAndCallsTheRobot) {
   EXPECT_EQ(position(), -1000);
 }
 
+// The teacher's arrow keys lead: the player's notes and Undo move nothing.
+TEST_F(SongRunTest, SlaveModeStepsTheCounterWithTheArrowKeysOnly) {
+  load({1, 2, 3}, 120, 0);
+  controls.slaveMode = true;
+  session.setControls(controls);
+  session.selectMode(ExerciseMode::PracticeWithoutRhythm);
+  start();
+  frame();
+  SongSnapshot s = session.snapshot();
+  EXPECT_TRUE(s.slaveMode);
+  EXPECT_EQ(s.noteCounter, 1);  // entry 0 counts as played at once
+  EXPECT_EQ(s.practicePlayed, 0);
+  play(2);  // the right note, but the teacher leads
+  session.undo();
+  EXPECT_EQ(session.snapshot().noteCounter, 1);
+  session.slaveStep(-1);  // not below 1
+  EXPECT_EQ(session.snapshot().noteCounter, 1);
+  for (int i = 0; i < 5; ++i) session.slaveStep(+1);  // up to the melody length
+  s = session.snapshot();
+  EXPECT_EQ(s.noteCounter, 3);
+  EXPECT_EQ(s.practicePlayed, 2);
+  session.slaveStep(-1);
+  s = session.snapshot();
+  EXPECT_EQ(s.noteCounter, 2);
+  EXPECT_EQ(s.practicePlayed, 1);
+  frame();
+  EXPECT_EQ(session.snapshot().guide.entry, 2);
+}
+
 TEST_F(SongRunTest, UndoStepsBackOverRests) {
   struct Case {
     const char* name;
