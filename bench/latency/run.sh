@@ -65,7 +65,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export JACK_DEFAULT_SERVER=sorvane_latency_$$ JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER=sorvane_latency JACK_NO_AUDIO_RESERVATION=1
 printf '%6s %9s %6s %6s %9s %9s %9s %9s %9s\n' frames period_ms notes missed median_ms p95_ms worst_ms med_per worst_per
 for n in "${sizes[@]}"; do
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$n" >"$top/jackd_$n.txt" 2>&1 &

@@ -279,7 +279,7 @@ void App::dispatch(const Command& c) {
     songRequest(Command{CommandKind::SlaveNoteStep, c.value > 0 ? 1 : -1, c.source, {}});
     return;
   }
-  if (dispatchMode(c) || dispatchControl(c) || dispatchPage(c) || dispatchDevice(c)) return;
+  if (dispatchMode(c) || dispatchControl(c) || dispatchPage(c) || dispatchDevice(c) || dispatchPractice(c)) return;
   // Stop/Play, tempo, seek, pause, reload and slave steps wait for the song clock.
   songRequest(c);
 }
@@ -352,7 +352,7 @@ void App::update() {
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
   if (state_.helpView || modes_.interfaceSuspended) return;
-  songRun_.update(play_.routing().midiOut.load(), play_.layout().params.transpose, modes_.slaveMode);
+  songRun_.update(sessionControls(), modes_.visualGuide);
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
@@ -361,6 +361,21 @@ void App::update() {
   for (const Command& c : posted.commands) dispatch(c);
   boundReferenceNote();
   blockPlayWhilePageOpen();
+}
+
+// The switches of the volume page, the keyboard modes, "settings.txt" and
+// the stored parameters that the song session reads.
+SessionControls App::sessionControls() {
+  SessionControls c;
+  c.metronomeVolume = metronomeStepper_;
+  c.midiOut = play_.routing().midiOut.load();
+  c.metronomeToMidi = modes_.metronomeToMidi;
+  c.transpose = play_.layout().params.transpose;
+  c.notesPerStep = std::clamp(parameters_.record.notesPerStep, 1, 15);
+  c.audioGuide = modes_.audioGuide;
+  c.playWithRobot = text_.playWithRobot == 1;
+  c.slaveMode = modes_.slaveMode;
+  return c;
 }
 
 void App::fillMainScreenState() {
@@ -376,6 +391,50 @@ void App::fillMainScreenState() {
   s.semitonesAllowed = s.scaleSelected && currentScale().semitonesAllowed;
   s.referenceNote = referenceNote();
   s.transpose = parameters_.record.transpose;
+  s.practiceMode = static_cast<int>(run.mode);
+  s.songControlsLocked = run.controlsLocked;
+  // Progress shows the session's value and steps by the notes per step.
+  ValueStepper& progress = mainScreen_.songControls.progress;
+  progress.value = run.progressValue;
+  progress.step = std::clamp(parameters_.record.notesPerStep, 1, 15);
+  PracticeSettingsState& p = songs_.screen().practice;
+  p.mode = static_cast<int>(run.mode);
+  p.visualGuide = modes_.visualGuide;
+  p.audioGuide = modes_.audioGuide;
+  p.silenceErrors = play_.routing().silenceErrors.load();
+  p.transpose = parameters_.record.transpose;
+  p.notesPerStep = parameters_.record.notesPerStep;
+}
+
+// The catalog's practice settings.
+bool App::dispatchPractice(const Command& c) {
+  switch (c.kind) {
+    case CommandKind::PracticeModeSet: {
+      const int mode = std::clamp(c.value, 0, 2);
+      songRun_.selectMode(static_cast<ExerciseMode>(mode));
+      if (mode == 1) modes_.visualGuide = true;
+      if (mode == 2 && !modes_.audioGuide) dispatchMode(Command{CommandKind::ToggleAudioGuide, 0, c.source, {}});
+      return true;
+    }
+    case CommandKind::VisualGuideSet:
+      modes_.visualGuide = c.value != 0;
+      return true;
+    case CommandKind::AudioGuideSet:
+      if (modes_.audioGuide != (c.value != 0)) dispatchMode(Command{CommandKind::ToggleAudioGuide, 0, c.source, {}});
+      return true;
+    case CommandKind::SilenceErrorsSet: {
+      const bool on = c.value != 0;
+      play_.routing().silenceErrors.store(on);
+      auto hold = play_.selector().lock();
+      play_.selector().options.silenceErrors = on;
+      return true;
+    }
+    case CommandKind::NotesPerStepSet:
+      parameters_.record.notesPerStep = std::clamp(c.value, 1, 15);
+      return true;
+    default:
+      return false;
+  }
 }
 
 // An open page takes the gaze: the keyboard plays nothing meanwhile.
@@ -463,6 +522,12 @@ void App::fillViewState() {
 
 GuidanceViewState App::guidanceState() const {
   GuidanceViewState v;
+  v.guideStyle = modes_.visualGuide ? (advancedPage_.shortLine.selected ? 0 : 1) : 3;
+  v.flashing = advancedPage_.flashing.selected;
+  v.colouredChrono = modes_.colouredChronometer;
+  v.lyricsOnNotes = advancedPage_.lyrics.selected;
+  v.metronomeView = modes_.metronomeView;
+  v.buttonsLocked = mainScreen_.buttonsHidden();  // "Hide Buttons" hides the information text
   v.colours = view_.colours;
   v.correct = correctIcon_;
   v.error = errorIcon_;

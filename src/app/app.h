@@ -93,6 +93,7 @@ class App final : private NoteSentObserver {
   // Song requests (Stop/Play, tempo, seek) waiting for a loaded song.
   const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
   AppSongRun& songRun() { return songRun_; }
+  CatalogScreen& catalogScreen() { return songs_.screen(); }
 
  private:
   // Setup, in order.
@@ -147,6 +148,8 @@ class App final : private NoteSentObserver {
   bool dispatchControl(const Command& command);
   bool dispatchPage(const Command& command);
   bool dispatchDevice(const Command& command);
+  bool dispatchPractice(const Command& command);
+  SessionControls sessionControls();
   Page* pageNamed(const std::string& name);
   void toggleAdvancedPage();
   void runExternalCommand(const std::string& commandLine, bool minimise);

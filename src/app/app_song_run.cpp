@@ -56,19 +56,29 @@ void AppSongRun::handle(const Command& c) {
     case CommandKind::SlaveNoteStep:
       session_.slaveStep(c.value);
       break;
+    case CommandKind::ProgressStep:
+      session_.stepProgress(c.value);
+      break;
+    case CommandKind::X5Set:
+      x5_ = c.value != 0;
+      break;
+    case CommandKind::JustNew:
+      session_.justNew();
+      break;
+    case CommandKind::UndoNote:
+      session_.undo();
+      break;
     default:
       break;
   }
   snapshot_ = session_.snapshot();
 }
 
-void AppSongRun::update(bool midiOut, int transpose, bool slaveMode) {
-  SessionControls controls;
-  controls.slaveMode = slaveMode;
-  controls.midiOut = midiOut;
-  controls.transpose = transpose;
+void AppSongRun::update(SessionControls controls, bool visualGuide) {
   controls.freePlay = !hasSong_;
+  controls.x5 = x5_;
   session_.setControls(controls);
+  if (snapshot_.visualGuide != visualGuide) session_.setVisualGuide(visualGuide);
   session_.update();
   snapshot_ = session_.snapshot();
   // Note selection and the note entry points read the run's state.

@@ -37,13 +37,15 @@ class AppSongRun {
   void freePlay();
   bool hasSong() const { return hasSong_; }
 
-  // The song commands: StopPlay, StopSong, TempoStep, Seek.  [main]
+  // The song commands: StopPlay, StopSong, TempoStep, Seek, TogglePause,
+  // SlaveNoteStep, ProgressStep, X5Set, JustNew, UndoNote.  [main]
   void handle(const Command& command);
   void selectMode(ExerciseMode mode) { session_.selectMode(mode); }
 
   void clockPass() { session_.clockPass(); }  // [MyThread]
   // Per frame, before the pages.  [main]
-  void update(bool midiOut, int transpose, bool slaveMode);
+  // `controls`: the application's switches (x5 is kept here); `visualGuide`: "Visual Guide".
+  void update(SessionControls controls, bool visualGuide);
   void draw(Graphics& g, const GuidanceViewState& v) const;
   const SongSnapshot& snapshot() const { return snapshot_; }
   ScoreResult result() const { return session_.result(); }
@@ -58,6 +60,7 @@ class AppSongRun {
   SongSnapshot snapshot_;
   std::atomic<int> pendingLayout_{-1};
   bool gazePlaying_ = true;
+  bool x5_ = false;
   bool hasSong_ = false;
   unsigned keysVersion_ = 0;
 };

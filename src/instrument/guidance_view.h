@@ -26,7 +26,7 @@ struct GuidanceViewState {
   bool colouredChrono = false;    // the coloured chronometer shortcut
   bool lyricsOnNotes = false;     // "Lyrics;on Notes"
   int metronomeView = 0;          // 0, 1 or 2
-  bool buttonsLocked = false;     // the information text is hidden
+  bool buttonsLocked = false;     // "Hide Buttons" is on: the information text is hidden
   NoteColours colours;
   ImageHandle correct;            // "icons/correct.png"
   ImageHandle error;              // "icons/error.png"

@@ -27,6 +27,76 @@ void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& lo
   communicateButton_ = makeIconButton(g, ui, look, "Communicate", 0.81f, 0.9f, 0.1f, iconDir + "communicate.png");
   communicateButton_.momentary = false;
   communicate_ = communicate;
+  setupPracticeSettings(ControlFactory(g, ui, look, iconDir));
+}
+
+void CatalogScreen::setupPracticeSettings(const ControlFactory& f) {
+  modeGroup_.clear();
+  modeGroup_.init(0.63f, 0.38f, 0.36f, false, true);
+  const std::pair<const char*, float> modes[] = {
+      {"Play;with rhythm", 0.1f}, {"Practice;without rhythm", 0.095f}, {"Memory;game", 0.1f}};
+  for (const auto& [text, size] : modes) modeGroup_.add(f.button({text, 0.5f, 0.5f, size}), f.ui());
+  modeGroup_.select(practice.mode);
+  visualGuide_ = f.button({"Visual Guide", 0.93f, 0.63f, 0.1f});
+  audioGuide_ = f.button({"Audio Guide", 0.81f, 0.63f, 0.1f});
+  silenceErrors_ = f.button({"Silence Errors", 0.69f, 0.63f, 0.1f});
+  StepperSpec t;
+  t.caption = "transpose";
+  t.minusX = 0.68f;
+  t.plusX = 0.8f;
+  t.minusY = t.plusY = 0.89f;
+  t.size = 0.1f;
+  t.minimum = -127;
+  t.maximum = 127;
+  t.value = practice.transpose;
+  transpose_ = f.stepper(t);
+  t.caption = "Notes per;step";
+  t.minimum = 1;
+  t.maximum = 15;
+  t.value = practice.notesPerStep;
+  notesPerStep_ = f.stepper(t);
+}
+
+bool CatalogScreen::practiceSettingsOffered() const {
+  const CatalogEntry* e = catalog_.selectedEntry();
+  return !catalog_.playFreeSelected() && e && e->kind == CatalogEntry::Kind::Exercise;
+}
+
+// The controls show the application's state; a firing posts the new value.
+void CatalogScreen::updatePracticeSettings(UiContext& ui, CommandSink& out) {
+  const PracticeSettingsState& p = practice;
+  if (modeGroup_.selectedIndex != p.mode) modeGroup_.select(p.mode);
+  modeGroup_.update(ui);
+  if (modeGroup_.changed && modeGroup_.selectedIndex != p.mode)
+    out.post(CommandKind::PracticeModeSet, modeGroup_.selectedIndex);
+  const struct {
+    DwellButton* button;
+    bool state;
+    CommandKind kind;
+    bool offered;
+  } toggles[] = {{&visualGuide_, p.visualGuide, CommandKind::VisualGuideSet, true},
+                 {&audioGuide_, p.audioGuide, CommandKind::AudioGuideSet, p.mode == 0},
+                 {&silenceErrors_, p.silenceErrors, CommandKind::SilenceErrorsSet, true}};
+  for (const auto& t : toggles) {
+    if (!t.offered) continue;
+    t.button->selected = t.state;
+    t.button->update(ui);
+    if (t.button->fired) out.post(t.kind, t.state ? 0 : 1);
+  }
+  ValueStepper& stepper = p.mode == 0 ? transpose_ : notesPerStep_;
+  const int shown = p.mode == 0 ? p.transpose : p.notesPerStep;
+  if (stepper.value != shown && !stepper.pendingChange) stepper.setValue(static_cast<float>(shown));
+  stepper.update(ui);
+  if (stepper.changed && stepper.value != shown)
+    out.post(p.mode == 0 ? CommandKind::TransposeSet : CommandKind::NotesPerStepSet, stepper.value);
+}
+
+void CatalogScreen::drawPracticeSettings(Graphics& g, const UiContext& ui) const {
+  modeGroup_.draw(g, ui);
+  visualGuide_.draw(g, ui);
+  if (practice.mode == 0) audioGuide_.draw(g, ui);
+  silenceErrors_.draw(g, ui);
+  (practice.mode == 0 ? transpose_ : notesPerStep_).draw(g, ui);
 }
 
 // "Quit" asks once more; a second firing within five seconds quits.
@@ -59,6 +129,7 @@ void CatalogScreen::update(UiContext& ui, CommandSink& out) {
   selectButton_.update(ui);
   if (selectButton_.fired) select(ui, out);
   updateQuit(ui, out);
+  if (practiceSettingsOffered()) updatePracticeSettings(ui, out);
   if (communicate_ && catalog_.playFreeSelected()) {
     communicateButton_.update(ui);
     if (communicateButton_.fired) out.post(CommandKind::Communicate);
@@ -97,6 +168,7 @@ void CatalogScreen::draw(Graphics& g, const UiContext& ui) const {
   if (!backButton_.hidden) backButton_.draw(g, ui);
   selectButton_.draw(g, ui);
   quitButton_.draw(g, ui);
+  if (practiceSettingsOffered()) drawPracticeSettings(g, ui);
   if (communicate_ && catalog_.playFreeSelected()) communicateButton_.draw(g, ui);
 }
 

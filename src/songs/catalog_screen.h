@@ -2,6 +2,9 @@
 // The catalog as a page: the grid of songs and folders (CatalogPage) with
 // its "Back" and "Select" buttons. Choosing posts commands: a song to load,
 // Play Free, or closing the page. Covers the screen and blocks playing.
+// With a song chosen it also offers the practice settings: the mode
+// selector, "Visual Guide", "Audio Guide" (with rhythm), "Silence Errors",
+// and the "transpose" (with rhythm) or "Notes per;step" stepper.
 //
 // Threads: [main] only.
 
@@ -9,12 +12,21 @@
 #include <string>
 
 #include "songs/catalog_page.h"
+#include "ui/button_group.h"
 #include "songs/song_catalog.h"
 #include "ui/confirmation.h"
 #include "ui/control_factory.h"
 #include "ui/page.h"
 
 namespace sorvane {
+
+// What the practice settings show; the application fills it every frame.
+struct PracticeSettingsState {
+  int mode = 0;  // 0 with rhythm, 1 without rhythm, 2 memory game
+  bool visualGuide = true, audioGuide = true, silenceErrors = false;
+  int transpose = 0;
+  int notesPerStep = 2;
+};
 
 class CatalogScreen final : public Page {
  public:
@@ -37,6 +49,10 @@ class CatalogScreen final : public Page {
   bool takesGaze() const override { return true; }
 
   const CatalogPage* grid() const { return page_.get(); }
+  bool practiceSettingsOffered() const;
+  const ButtonGroup& modeGroup() const { return modeGroup_; }
+
+  PracticeSettingsState practice;
 
  private:
   void select(UiContext& ui, CommandSink& out);
@@ -44,6 +60,13 @@ class CatalogScreen final : public Page {
   SongCatalog& catalog_;
   std::unique_ptr<CatalogPage> page_;
   void updateQuit(UiContext& ui, CommandSink& out);
+  void setupPracticeSettings(const ControlFactory& f);
+  void updatePracticeSettings(UiContext& ui, CommandSink& out);
+  void drawPracticeSettings(Graphics& g, const UiContext& ui) const;
+
+  ButtonGroup modeGroup_;
+  DwellButton visualGuide_, audioGuide_, silenceErrors_;
+  ValueStepper transpose_, notesPerStep_;
 
   DwellButton selectButton_, backButton_, quitButton_, communicateButton_;
   ImageHandle quitIcon_, quitPendingIcon_;

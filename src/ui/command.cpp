@@ -31,6 +31,15 @@ const char* commandName(CommandKind kind) {
     case CommandKind::CycleMetronomeView: return "CycleMetronomeView";
     case CommandKind::ToggleSlaveMode: return "ToggleSlaveMode";
     case CommandKind::SlaveNoteStep: return "SlaveNoteStep";
+    case CommandKind::ProgressStep: return "ProgressStep";
+    case CommandKind::X5Set: return "X5Set";
+    case CommandKind::JustNew: return "JustNew";
+    case CommandKind::UndoNote: return "UndoNote";
+    case CommandKind::PracticeModeSet: return "PracticeModeSet";
+    case CommandKind::VisualGuideSet: return "VisualGuideSet";
+    case CommandKind::AudioGuideSet: return "AudioGuideSet";
+    case CommandKind::SilenceErrorsSet: return "SilenceErrorsSet";
+    case CommandKind::NotesPerStepSet: return "NotesPerStepSet";
     case CommandKind::ToggleMetronomeToMidi: return "ToggleMetronomeToMidi";
     case CommandKind::ToggleDebugInfo: return "ToggleDebugInfo";
     case CommandKind::ToggleColouredChronometer: return "ToggleColouredChronometer";

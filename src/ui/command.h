@@ -16,6 +16,16 @@ enum class CommandKind {
   TempoStep,       // value: +5 or -5
   Seek,            // value: milliseconds, signed
   ReloadExercise,
+  ProgressStep,    // value: +1 or -1 (five steps with "x5")
+  X5Set,           // value: 1 on
+  JustNew,
+  UndoNote,
+  // The catalog's practice settings: value is the new state.
+  PracticeModeSet, // value: 0 with rhythm, 1 without rhythm, 2 memory game
+  VisualGuideSet,
+  AudioGuideSet,
+  SilenceErrorsSet,
+  NotesPerStepSet,
   // Mixer: value is the step direction (+1 / -1).
   MasterVolumeStep,
   UserVolumeStep,

@@ -153,7 +153,7 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
   } else if (parametersOpen()) {
     parametersPage.update(ui, out, s.scaleSelected, s.semitonesAllowed);
   }
-  if (songControlsOffered()) songControls.update(ui, out);
+  if (songControlsOffered()) songControls.update(ui, out, s.practiceMode, s.songControlsLocked);
 }
 
 void MainScreen::drawOctaveButtons(Graphics& g, const UiContext& ui) const {
@@ -190,7 +190,7 @@ void MainScreen::draw(Graphics& g, const UiContext& ui) const {
   } else if (parametersOpen()) {
     parametersPage.draw(g, ui, s.scaleSelected, s.semitonesAllowed);
   }
-  if (songControlsOffered()) songControls.draw(g, ui);
+  if (songControlsOffered()) songControls.draw(g, ui, s.practiceMode);
 }
 
 }  // namespace sorvane

@@ -36,6 +36,8 @@ struct MainScreenState {
   bool semitonesAllowed = false;
   int referenceNote = 60;           // root note of the current layout
   int transpose = 0;
+  int practiceMode = 0;             // of the loaded song
+  bool songControlsLocked = false;  // the memory game's pause after a gaze note
 };
 
 // Draws the octave number between the two octave buttons.

@@ -55,14 +55,31 @@ void SongControls::setup(const ControlFactory& f, int notesPerStep) {
   seek20 = seekRow(f, 0.47f, "-20 sec", "BK20.png", "+20 sec", "FW20.png");
 }
 
-void SongControls::update(UiContext& ui, CommandSink& out) {
-  const int before = tempo.value;
-  tempo.update(ui);
-  if (tempo.changed && tempo.value != before) out.post(CommandKind::TempoStep, tempo.value - before);
-  progress.update(ui);
-  x5.update(ui);
-  justNew.update(ui);
-  undo.update(ui);
+void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked) {
+  if (!locked) {
+    const int before = tempo.value;
+    tempo.update(ui);
+    if (tempo.changed && tempo.value != before) out.post(CommandKind::TempoStep, tempo.value - before);
+  }
+  if (mode != 0) {
+    if (!locked) {
+      progress.update(ui);
+      if (progress.plus.fired) out.post(CommandKind::ProgressStep, 1);
+      if (progress.minus.fired) out.post(CommandKind::ProgressStep, -1);
+    }
+    x5.update(ui);
+    if (x5.fired) out.post(CommandKind::X5Set, x5.selected ? 1 : 0);
+  }
+  if (mode == 1) {
+    undo.hidden = false;
+    undo.update(ui);
+    if (undo.fired) out.post(CommandKind::UndoNote);
+  }
+  if (mode == 2) {
+    justNew.update(ui);
+    if (justNew.fired) out.post(CommandKind::JustNew);
+  }
+  if (mode != 0) return;
   const struct {
     ButtonGroup* row;
     int ms;
@@ -74,12 +91,15 @@ void SongControls::update(UiContext& ui, CommandSink& out) {
   }
 }
 
-void SongControls::draw(Graphics& g, const UiContext& ui) const {
+void SongControls::draw(Graphics& g, const UiContext& ui, int mode) const {
   tempo.draw(g, ui);
-  progress.draw(g, ui);
-  x5.draw(g, ui);
-  justNew.draw(g, ui);
-  undo.draw(g, ui);
+  if (mode != 0) {
+    progress.draw(g, ui);
+    x5.draw(g, ui);
+  }
+  if (mode == 1) undo.draw(g, ui);
+  if (mode == 2) justNew.draw(g, ui);
+  if (mode != 0) return;
   seek5.draw(g, ui);
   seek20.draw(g, ui);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The controls the main screen shows while a song is loaded: "Tempo",
 // "Progress", "x5", "Just New", "Undo" and the two seek rows. Here they have
-// their places and post the song requests they stand for (tempo, seek); the
-// song run gives the others their behaviour.
+// their places, are offered by mode (Progress and "x5" in the practice modes,
+// "Undo" in practice without rhythm, "Just New" in the memory game, the seek
+// rows with rhythm) and post the song requests they stand for.
 //
 // Threads: [main] only.
 
@@ -15,8 +16,10 @@ namespace sorvane {
 class SongControls {
  public:
   void setup(const ControlFactory& f, int notesPerStep);
-  void update(UiContext& ui, CommandSink& out);
-  void draw(Graphics& g, const UiContext& ui) const;
+  // `mode`: the practice mode; `locked`: the memory game's 4 s after a gaze
+  // note, when Progress and Tempo rest.
+  void update(UiContext& ui, CommandSink& out, int mode, bool locked);
+  void draw(Graphics& g, const UiContext& ui, int mode) const;
 
   ValueStepper tempo, progress;
   DwellButton x5, justNew, undo;

@@ -14,6 +14,7 @@
 #include "app/headless_runner.h"
 #include "platform/keys.h"
 #include "settings/persisted_parameters.h"
+#include "songs/song_catalog.h"
 
 namespace sorvane {
 namespace {
@@ -228,6 +229,52 @@ TEST_F(AppPagesTest, OctaveButtonsStopAnOctaveFromTheTop) {
 
 // The installer's commands run through the shell while the window steps
 // aside; a failing one is logged and the program carries on.
+// The catalog's practice settings choose how the song is practised, and the
+// song controls of that mode act on the run.
+TEST_F(AppPagesTest, PracticeSettingsChooseTheModeAndTheSongControlsActOnIt) {
+  const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
+  SongCatalog catalog(root);
+  catalog.buildRoot();
+  const CatalogEntry* folder = nullptr;
+  for (const CatalogEntry& e : catalog.entries())
+    if (!folder && e.kind == CatalogEntry::Kind::Folder) folder = &e;
+  ASSERT_NE(folder, nullptr);
+  SongCatalog inside(root);
+  inside.build(folder->path);
+  const CatalogEntry* song = nullptr;
+  for (const CatalogEntry& e : inside.entries())
+    if (!song && e.kind == CatalogEntry::Kind::Exercise) song = &e;
+  ASSERT_NE(song, nullptr);
+
+  start();
+  click(0.06f, 0.89f);  // "Catalog"
+  click(folder->centreX, folder->centreY);
+  click(0.93f, 0.12f);  // "Select": into the folder
+  EXPECT_FALSE(app().catalogScreen().practiceSettingsOffered());
+  click(song->centreX, song->centreY);
+  ASSERT_TRUE(app().catalogScreen().practiceSettingsOffered());
+  click(app().catalogScreen().modeGroup().buttons[1]);  // "Practice;without rhythm"
+  click(0.69f, 0.63f);  // "Silence Errors"
+  click(0.8f, 0.89f);   // "Notes per;step" plus: 2 -> 3
+  EXPECT_EQ(app().parameters().record.notesPerStep, 3);
+  click(0.93f, 0.12f);  // "Select": load it
+  EXPECT_EQ(app().loadedSong(), song->path);
+  EXPECT_EQ(app().songRun().snapshot().mode, ExerciseMode::PracticeWithoutRhythm);
+  EXPECT_TRUE(app().play().routing().silenceErrors.load());
+  EXPECT_TRUE(app().modes().visualGuide);
+
+  click(0.95f, 0.2f);  // "Progress" plus: one step of three notes
+  EXPECT_EQ(app().songRun().snapshot().progressValue, 3);
+  click(0.95f, 0.56f);  // "x5"
+  click(0.95f, 0.2f);   // the step and four more
+  EXPECT_EQ(app().songRun().snapshot().progressValue, 3 + 3 + 4);
+  click(0.07f, 0.11f);  // "Stop/Play": the practice waits at the Progress entry
+  EXPECT_TRUE(app().songRun().snapshot().stopPlay);
+  EXPECT_EQ(app().songRun().snapshot().noteCounter, 10);
+  click(0.93f, 0.1f);  // "Undo"
+  EXPECT_EQ(app().songRun().snapshot().noteCounter, 8);
+}
+
 TEST_F(AppPagesTest, CommunicateRunsItsCommandAndAFailureIsOnlyLogged) {
   // A resource folder like the real one with our own "settings.txt".
   const fs::path res = user_ / "res";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_process.h"
+#include "support/jack_server_name.h"
 
 namespace sorvane {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
     GTEST_SKIP() << "needs Xvfb, jackd, jack_rec and xdotool";
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  PrivateJack jack("sorvane_app_" + std::to_string(getpid()));
+  PrivateJack jack(testing::jackServerName("key_through_jack"));
   ASSERT_TRUE(jack.ready()) << "JACK server did not start";
   pid_t app = start({"-ASIO_ON"}, true, jack.env());
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
@@ -138,7 +139,7 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
     GTEST_SKIP() << "needs Xvfb, jackd, jack_midi_dump and xdotool";
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  PrivateJack jack("sorvane_midi_" + std::to_string(getpid()));
+  PrivateJack jack(testing::jackServerName("midi_out"));
   ASSERT_TRUE(jack.ready()) << "JACK server did not start";
   const fs::path dumpFile = home_ / "midi.txt";
   pid_t dump = spawnTool({"stdbuf", "-oL", "jack_midi_dump"}, dumpFile.string());

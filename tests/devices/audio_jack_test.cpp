@@ -23,6 +23,7 @@
 #include "platform/devices/rtaudio_device.h"
 #include "sound/audio_engine.h"
 #include "sound/audio_output.h"
+#include "support/jack_server_name.h"
 
 extern char** environ;
 
@@ -75,7 +76,7 @@ class AudioJackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v jackd >/dev/null 2>&1") != 0) GTEST_SKIP() << "jackd missing";
-    server = "sorvane_audio_" + std::to_string(getpid());
+    server = testing::jackServerName(std::string("audio_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     jackd = spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});

@@ -23,14 +23,15 @@
 #include "midi/note_output.h"
 #include "platform/clock.h"
 #include "platform/devices/rtmidi_ports.h"
+#include "support/jack_server_name.h"
 
 extern char** environ;
 
 namespace sorvane {
 namespace {
 
-// One private server per test process, so that parallel test runs never share one.
-const std::string kServer = "sorvane-midi-test-" + std::to_string(getpid());
+// A private server of this test program's own.
+const std::string kServer = testing::jackServerName("midi_ports");
 
 // A child process started by the test and stopped by its pid.
 class Child {
