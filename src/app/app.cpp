@@ -241,9 +241,10 @@ void App::startBackgroundThread() {
   if (options_.threaded) myThread_.startThread();
 }
 
-// "Audio Guide" starts off; it belongs to the options page.
+// "Audio Guide" starts on: the guide instrument loads with the user's.
 void App::loadInitialInstruments() {
-  const int userStepper = sound_.initialLoad(false, options_.flags.midi);
+  sound_.engine().setAudioGuide(modes_.audioGuide);
+  const int userStepper = sound_.initialLoad(modes_.audioGuide, options_.flags.midi);
   if (userStepper >= 0) play_.routing().userStepper.store(userStepper);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The modes switched only from the keyboard. All start off at every start;
+// The modes switched from the keyboard (the guides also from the catalog's
+// practice settings). All start off at every start but the two guides;
 // none is stored. [main] only.
 
 namespace sorvane {
@@ -13,7 +14,7 @@ struct KeyboardModes {
   bool colouredChronometer = false;
   bool gazeCircle = false;
   bool visualGuide = true;          // "Visual Guide"
-  bool audioGuide = false;          // "Audio Guide"
+  bool audioGuide = true;           // "Audio Guide"
   float visualHelpSpeed = 1.0f / 16;
 
   // Update runs the pages only while none of these holds.
