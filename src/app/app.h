@@ -93,6 +93,7 @@ class App final : private NoteSentObserver {
   // Song requests (Stop/Play, tempo, seek) waiting for a loaded song.
   const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
   AppSongRun& songRun() { return songRun_; }
+  CatalogScreen& catalogScreen() { return songs_.screen(); }
 
  private:
   // Setup, in order.
@@ -237,6 +238,7 @@ class App final : private NoteSentObserver {
   AppPlay play_;
   AppGaze gaze_;
   AppSongs songs_;
+  ScoreArchive scores_;
   AppSongRun songRun_;
   MainScreen mainScreen_;
   OptionsPage optionsPage_;
