@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <ctime>
+
 #include "app/play_script.h"
 #include "settings/config_messages.h"
 #include "settings/scales_file.h"
@@ -20,8 +22,11 @@ App::App(AppDevices& d, AppOptions options)
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
       songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      scores_(options_.folders.user, options_.folders.resource + "times.ttf", d.log),
       songRun_(d.clock, sound_, play_, d.midiOut, songs_.loader().exercise(), songs_.loader().settings(),
-               songs_.loader().song(), d.log),
+               songs_.loader().song(), d.log, scores_,
+               options_.wallClock ? options_.wallClock
+                                  : AppSongRun::WallClock([] { return static_cast<long long>(std::time(nullptr)); })),
       myThread_(d.clock, d.log.sink()) {}
 
 App::~App() {
@@ -165,6 +170,7 @@ void App::createControls() {
   play_.createNoteButtons(ui_, &dwellTimeUs_, &aliveTimeUs_, text_.buttonSelected);
   const ButtonLook look{&dwellTimeUs_, &aliveTimeUs_, text_.buttonNormal, text_.buttonSelected};
   const std::string icons = folders_.resource + "icons/";
+  songs_.screen().setStars([this](const std::string& song) { return scores_.stars(song); });
   songs_.setup(g_, ui_, look, [this] {
     resetInstrumentToFreePlay();
     play_.rebuildKeys(keyCountLimit(parameters_.record.numberOfKeys), ui_);
@@ -307,7 +313,7 @@ void App::loadSong(const std::string& path) {
     songRun_.freePlay();
     return;
   }
-  songRun_.songLoaded(songs_.loader().settings(), song.songLength);
+  songRun_.songLoaded(path, songs_.loader().settings(), song.songLength);
   // Requests made during free play act now that there is a song, as remote
   // presses do.
   std::vector<Command> waiting;
@@ -354,6 +360,7 @@ void App::update() {
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
   if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(sessionControls(), modes_.visualGuide);
+  if (songRun_.takeRecorded()) songs_.screen().refreshStars();
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
@@ -481,6 +488,7 @@ void App::draw() {
     play_.draw(g_, ui_, view_);
     songRun_.draw(g_, guidanceState());
     top->draw(g_, ui_);
+    songRun_.drawTimingChart(g_, clock_.millis());
     play_.drawOverlays(g_, view_);
     gaze_.input().checkGazePresence(g_);
   }

@@ -240,6 +240,7 @@ class App final : private NoteSentObserver {
   AppPlay play_;
   AppGaze gaze_;
   AppSongs songs_;
+  ScoreArchive scores_;
   AppSongRun songRun_;
   MainScreen mainScreen_;
   OptionsPage optionsPage_;

@@ -6,6 +6,7 @@
 // the App.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gaze/eyex_runtime.h"
@@ -61,6 +62,8 @@ struct AppOptions {
   std::string settingsFile;
   // The user's instrument by catalog name; empty: the first entry.
   std::string instrument;
+  // Seconds since the epoch, for the date of a scored run; empty: the system clock.
+  std::function<long long()> wallClock;
 };
 
 }  // namespace sorvane

@@ -1,13 +1,20 @@
 #include "app/app_song_run.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace sorvane {
 
 AppSongRun::AppSongRun(const Clock& clock, AppSound& sound, AppPlay& play, MidiOutput& midiOut, Exercise& exercise,
-                       ExerciseSettings& settings, MidiSong& song, Log& log)
+                       ExerciseSettings& settings, MidiSong& song, Log& log, ScoreArchive& archive,
+                       WallClock wallClock)
     : play_(play),
       log_(log),
+      exercise_(exercise),
+      archive_(archive),
+      wallClock_(std::move(wallClock)),
       host_(sound.engine(), play.noteOutput(), play.routing(), &midiOut,
             SessionCallbacks{[this](int index) { pendingLayout_.store(index); },
                              [this](bool on) { gazePlaying_ = on; },
@@ -22,7 +29,8 @@ AppSongRun::AppSongRun(const Clock& clock, AppSound& sound, AppPlay& play, MidiO
 
 AppSongRun::~AppSongRun() { play_.noteOutput().setRecorder(nullptr); }
 
-void AppSongRun::songLoaded(const ExerciseSettings& settings, double songLength) {
+void AppSongRun::songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength) {
+  songPath_ = path;
   host_.setSongTiming(settings, songLength);
   session_.exerciseLoaded();
   hasSong_ = true;
@@ -100,6 +108,53 @@ void AppSongRun::update(SessionControls controls, bool visualGuide) {
     play_.setKeyState(snapshot_.keys);
   }
   play_.setGazePlaying(gazePlaying_);
+  // A run reached the end of the song: it is scored when anything was played.
+  if (snapshot_.endMillis >= 0 && snapshot_.endMillis != recordedEnd_) {
+    recordedEnd_ = snapshot_.endMillis;
+    if (snapshot_.resultAvailable) recordRun();
+  }
+}
+
+namespace {
+
+const char* modeName(ExerciseMode m) {
+  switch (m) {
+    case ExerciseMode::PracticeWithoutRhythm: return "practice";
+    case ExerciseMode::MemoryGame: return "memory";
+    default: return "rhythm";
+  }
+}
+
+const char* modeTitle(ExerciseMode m) {
+  switch (m) {
+    case ExerciseMode::PracticeWithoutRhythm: return "practice without rhythm";
+    case ExerciseMode::MemoryGame: return "memory game";
+    default: return "play with rhythm";
+  }
+}
+
+}  // namespace
+
+void AppSongRun::recordRun() {
+  const long long when = wallClock_();
+  const ScoreResult& r = snapshot_.result;
+  ScoreHistoryEntry entry;
+  entry.dateTime = isoLocalTime(when);
+  entry.mode = modeName(snapshot_.mode);
+  entry.accuracy = r.accuracy;
+  entry.totalScore = r.totalScore;
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "%s   %s   %d / %d notes   %d wrong   accuracy %d%%   score %.2f%%",
+                entry.dateTime.c_str(), modeTitle(snapshot_.mode), r.matched, r.scorable, r.wrongNotes,
+                static_cast<int>(std::trunc(r.accuracy)), static_cast<double>(r.totalScore));
+  chart_ = TimingChart{};
+  chart_.title = snapshot_.title.empty() ? std::filesystem::path(songPath_).stem().string() : snapshot_.title;
+  chart_.subtitle = summary;
+  for (const ExerciseNote& n : exercise_.melody) chart_.songEnd = std::max(chart_.songEnd, n.start + n.duration);
+  chart_.timings = session_.timings();
+  chartEnd_ = snapshot_.endMillis;
+  scoreFiles_ = archive_.record(songPath_, chart_, entry, when);
+  recorded_ = true;
 }
 
 void AppSongRun::draw(Graphics& g, const GuidanceViewState& v) const {
@@ -111,7 +166,16 @@ void AppSongRun::draw(Graphics& g, const GuidanceViewState& v) const {
   view_.draw(g, snapshot_, v);
   view_.drawCountDown(g, snapshot_);
   view_.drawSummary(g, snapshot_, v);
+
   view_.drawInformation(g, v);
+}
+
+void AppSongRun::drawTimingChart(Graphics& g, int64_t now) const {
+  if (!hasSong_ || snapshot_.endMillis < 0 || snapshot_.endMillis != chartEnd_ ||
+      now - snapshot_.endMillis >= kSummaryMillis)
+    return;
+  const float w = static_cast<float>(g.width()), h = static_cast<float>(g.height());
+  sorvane::drawTimingChart(g, chart_, 0.15f * w, 0.62f * h, 0.7f * w, 0.35f * h);
 }
 
 }  // namespace sorvane

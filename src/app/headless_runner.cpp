@@ -48,6 +48,7 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
   options.threaded = false;
   options.settingsFile = run.settingsFile;
   options.instrument = run.instrument;
+  options.wallClock = run.wallClock;
   app_ = std::make_unique<App>(*devices_, options);
   app_->setup();
   app_->runInitialLoad();
@@ -133,6 +134,8 @@ PlayReport& HeadlessSession::finish() {
     }
     report_.scored = app_->songRun().snapshot().resultAvailable;
     report_.score = app_->songRun().result();
+    report_.timingChart = app_->songRun().scoreFiles().chart;
+    report_.scoreHistory = app_->songRun().scoreFiles().history;
   }
   app_.reset();
   // The scratch user folder differs from run to run; the report does not.
@@ -213,6 +216,8 @@ void PlayReport::writeJson(std::ostream& out) const {
     w.field("totalScore", static_cast<double>(score.totalScore));
     w.endObject();
   }
+  if (!timingChart.empty()) w.field("timingChart", timingChart);
+  if (!scoreHistory.empty()) w.field("scoreHistory", scoreHistory);
   w.field("song", loadedSong);
   w.field("endMs", endMs);
   w.field("frames", frames);

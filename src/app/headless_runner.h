@@ -33,6 +33,8 @@ struct PlayRun {
   std::vector<ScriptEvent> script;
   int width = 1366, height = 768;
   bool keepTake = true;
+  // Seconds since the epoch for the date of a scored run; empty: the system clock.
+  std::function<long long()> wallClock;
 };
 
 // Everything the run produced.
@@ -60,6 +62,8 @@ struct PlayReport {
   std::string loadedSong;
   bool scored = false;  // a run ended with a result
   ScoreResult score;
+  // What the last run that reached the song's end wrote to the user folder.
+  std::string timingChart, scoreHistory;
   int64_t endMs = 0;
   int frames = 0;
   std::vector<float> take;  // interleaved stereo at takeRate

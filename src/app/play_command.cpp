@@ -23,14 +23,14 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxScriptBytes = size_t{256} << 20;
 
 struct PlayArgs {
-  std::string exercise, instrument, settings, script, out, report, framesDir, mode;
+  std::string exercise, instrument, settings, script, out, report, framesDir, mode, userDir;
   int frameEvery = 1;
   int width = 1366, height = 768;
 };
 
 void usage(std::ostream& os) {
   os << "usage: sorvane play [--exercise FILE [--mode rhythm|practice|memory] | --free] [--instrument NAME]\n"
-        "                    [--settings FILE.dat]\n"
+        "                    [--settings FILE.dat] [--user-dir DIR]\n"
         "                    --script TRACE.csv [--out take.wav] [--report report.json]\n"
         "                    [--frames-dir DIR --frame-every N] [--size WxH]\n";
 }
@@ -59,6 +59,7 @@ bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& e
     else if (flag == "--script") a.script = v;
     else if (flag == "--out") a.out = v;
     else if (flag == "--report") a.report = v;
+    else if (flag == "--user-dir") a.userDir = v;
     else if (flag == "--mode") {
       if (v != "rhythm" && v != "practice" && v != "memory") {
         error = "--mode is rhythm, practice or memory, not '" + v + "'";
@@ -150,13 +151,27 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << "sorvane play: " << a.exercise << ": no such exercise file\n";
     return 1;
   }
-  ScratchFolder scratch;
-  if (scratch.path().empty()) {
-    err << "sorvane play: cannot create a scratch folder\n";
-    return 1;
-  }
+  // The user folder is a scratch folder removed at the end, unless --user-dir
+  // names one to keep (with the scores the run leaves there).
+  std::unique_ptr<ScratchFolder> scratch;
   run.folders = computeFolders(executableDir());
-  run.folders.user = scratch.path();
+  if (a.userDir.empty()) {
+    scratch = std::make_unique<ScratchFolder>();
+    if (scratch->path().empty()) {
+      err << "sorvane play: cannot create a scratch folder\n";
+      return 1;
+    }
+    run.folders.user = scratch->path();
+  } else {
+    if (!ensureFolder(a.userDir)) {
+      err << "sorvane play: --user-dir: cannot create " << a.userDir << "\n";
+      return 1;
+    }
+    // Absolute, so the report names files that can be found from anywhere.
+    std::error_code ec;
+    const std::string dir = fs::absolute(a.userDir, ec).lexically_normal().string();
+    run.folders.user = dir.back() == '/' ? dir : dir + "/";
+  }
   run.settingsFile = a.settings;
   run.exercise = a.exercise;
   run.instrument = a.instrument;
@@ -189,7 +204,12 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
     };
   }
 
-  const PlayReport report = runHeadless(run, *graphics, onFrame);
+  PlayReport report = runHeadless(run, *graphics, onFrame);
+  if (scratch) {
+    // Files in the scratch folder are gone once the command returns.
+    report.timingChart.clear();
+    report.scoreHistory.clear();
+  }
 
   int status = 0;
   if (!a.out.empty() &&

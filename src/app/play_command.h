@@ -1,6 +1,7 @@
 #pragma once
 // `sorvane play`: the whole program headless, driven by a script.
-//   sorvane play [--exercise FILE | --free] [--instrument NAME] [--settings FILE.dat]
+//   sorvane play [--exercise FILE [--mode rhythm|practice|memory] | --free] [--instrument NAME]
+//                [--settings FILE.dat] [--user-dir DIR]
 //                --script TRACE.csv [--out take.wav] [--report report.json]
 //                [--frames-dir DIR --frame-every N] [--size WxH]
 // Frames need a canvas that can draw; the GUI shell supplies one (OpenGL in

@@ -40,6 +40,8 @@ const std::vector<Inspector>& inspectors() {
          return e == "mid" || e == "midi" || e == "kar";
        },
        inspectMidiFile},
+      // Before the exercises, which take every other ".csv".
+      {"score history (NAME-history.csv)", isScoreHistoryFile, inspectScoreHistoryFile},
       {"exercise (.csv, or .xml with a \"song\" root)",
        [](const std::string& p) { return lowerExtension(p) == "csv" || isXmlExercise(p); },
        inspectExerciseFile},

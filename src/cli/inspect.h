@@ -21,6 +21,9 @@ int runInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 // Per-kind inspectors (each in its own inspect_<kind>.cpp); same exit status.
 int inspectMidiFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
 int inspectExerciseFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
+// A song's score history: a file named "...-history.csv".
+bool isScoreHistoryFile(const std::string& path);
+int inspectScoreHistoryFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
 // True for an ".xml" file whose root element is "song".
 bool isXmlExercise(const std::string& path);
 

@@ -1,10 +1,6 @@
 #include "settings/persisted_parameters.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "settings/byte_io.h"
 
 namespace sorvane {
@@ -220,37 +217,18 @@ bool PersistedParameters::importFile(const std::string& path, std::ostream& log)
   return true;
 }
 
-namespace {
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool PersistedParameters::exportFile(const std::string& path, std::ostream& log) const {
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    log << "Cannot open output setting file " << path << "\n";
-    return false;
-  }
-  bool ok = writeAll(fd, encode()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    const int err = errno;
-    std::remove(tmp.c_str());
-    log << "Cannot write output setting file " << path << ": " << std::strerror(err)
-        << "; the previous file is kept\n";
-    return false;
+  const std::vector<uint8_t> bytes = encode();
+  std::string error;
+  switch (writeFileAtomically(path, std::string(bytes.begin(), bytes.end()), &error)) {
+    case FileWriteStatus::CannotCreate:
+      log << "Cannot open output setting file " << path << "\n";
+      return false;
+    case FileWriteStatus::CannotWrite:
+      log << "Cannot write output setting file " << error << "; the previous file is kept\n";
+      return false;
+    case FileWriteStatus::Ok:
+      break;
   }
   log << path << " saved.\n";
   return true;

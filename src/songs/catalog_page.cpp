@@ -12,7 +12,7 @@ void CatalogPage::makeButtons(const UiContext& ctx) {
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const CatalogEntry& e = catalog_.entries()[i];
     DwellButtonSetup s;
-    s.text = e.label;
+    s.text = e.level > 0 ? "Level " + std::to_string(e.level) + ";" + e.label : e.label;
     s.centreX = e.centreX;
     s.centreY = e.centreY;
     s.size = e.size;
@@ -20,12 +20,11 @@ void CatalogPage::makeButtons(const UiContext& ctx) {
     s.aliveTime = look_.aliveTime;
     s.colorNormal = look_.normal;
     s.colorSelected = look_.selected;
-    s.starCount = e.level;
     s.iconSelected = e.kind == CatalogEntry::Kind::Folder ? look_.folderIcon : look_.songIcon;
     buttons_[i].setup(s, ctx);
-    buttons_[i].showStars = e.level > 0;
     buttons_[i].labelBelowIcon = true;
   }
+  refreshStars();
   const CatalogEntry& pf = catalog_.playFree();
   DwellButtonSetup s;
   s.text = pf.label;
@@ -40,6 +39,15 @@ void CatalogPage::makeButtons(const UiContext& ctx) {
   playFree_.setup(s, ctx);
   playFree_.labelBelowIcon = true;
   showSelection();
+}
+
+void CatalogPage::refreshStars() {
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const CatalogEntry& e = catalog_.entries()[i];
+    const bool song = e.kind == CatalogEntry::Kind::Exercise && look_.stars;
+    buttons_[i].starCount = song ? look_.stars(e.path) : 0;
+    buttons_[i].showStars = buttons_[i].starCount > 0;
+  }
 }
 
 void CatalogPage::showSelection() {

@@ -2,8 +2,12 @@
 // The grid of the catalog screen: one dwell button per exercise or folder of
 // the shown catalog folder and the Play Free button, built from SongCatalog.
 // CatalogScreen owns the Select and Back buttons and calls select() and
-// back() when they fire. Owned by App; main thread only.
+// back() when they fire. A song's button shows its best score as stars
+// (CatalogLook::stars) and its level, when the file name gives one, as a
+// first label line "Level N". Owned by App; main thread only.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "songs/song_catalog.h"
@@ -19,6 +23,8 @@ struct CatalogLook {
   const uint32_t* aliveTime = nullptr;
   Color normal{255, 255, 255};
   Color selected{255, 220, 120};
+  // Stars (0..5) of a song's button from its path; none shown when empty.
+  std::function<int(const std::string& songPath)> stars;
 };
 
 class CatalogPage {
@@ -39,6 +45,8 @@ class CatalogPage {
   SongCatalog::Action select(const UiContext& ctx);
   // The Back button fired; false at the root.
   bool back(const UiContext& ctx);
+  // Reads each song's stars again.
+  void refreshStars();
   // After an exercise load: a missing MIDI file selects Play Free.
   void loadFailed(bool midiMissing);
 

@@ -14,6 +14,7 @@ void CatalogScreen::setup(Graphics& g, const UiContext& ui, const ButtonLook& lo
   pageLook.aliveTime = look.aliveTime;
   pageLook.normal = look.normal;
   pageLook.selected = look.selected;
+  pageLook.stars = stars_;
   page_ = std::make_unique<CatalogPage>(catalog_, pageLook);
   page_->build(catalog_.shownFolder(), ui);
   ButtonLook strong = look;

@@ -8,8 +8,10 @@
 //
 // Threads: [main] only.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "songs/catalog_page.h"
 #include "ui/button_group.h"
@@ -37,6 +39,12 @@ class CatalogScreen final : public Page {
   // `communicate`: "communicationCommand" is set, so "Communicate" is offered.
   void setup(Graphics& g, const UiContext& ui, const ButtonLook& look, const std::string& iconDir,
              bool communicate = false);
+  // The stars of a song's button (0..5); set before setup.
+  void setStars(std::function<int(const std::string& songPath)> stars) { stars_ = std::move(stars); }
+  // A run was scored: the songs' stars are read again.
+  void refreshStars() {
+    if (page_) page_->refreshStars();
+  }
   // The last chosen song did not load: Play Free is selected again.
   void loadFailed(bool midiMissing) {
     if (page_) page_->loadFailed(midiMissing);
@@ -72,6 +80,7 @@ class CatalogScreen final : public Page {
   ImageHandle quitIcon_, quitPendingIcon_;
   Confirmation quitConfirm_;
   bool communicate_ = false;
+  std::function<int(const std::string&)> stars_;
 };
 
 }  // namespace sorvane

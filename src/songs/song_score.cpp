@@ -26,8 +26,10 @@ std::vector<PlayedNote>::iterator findMatch(const std::vector<ExerciseNote>& mel
 }  // namespace
 
 ScoreResult scoreRun(const std::vector<ExerciseNote>& melody, const std::vector<PlayedNote>& played,
-                     double position, double secondsPerQuarter, std::vector<PlayedNote>& scratch) {
+                     double position, double secondsPerQuarter, std::vector<PlayedNote>& scratch,
+                     RunTimings* timings) {
   ScoreResult r;
+  if (timings) timings->clear();
   scratch.assign(played.begin(), played.end());
   double earlySum = 0, lateSum = 0;
   for (size_t i = 0; i < melody.size(); ++i) {
@@ -38,6 +40,10 @@ ScoreResult scoreRun(const std::vector<ExerciseNote>& melody, const std::vector<
     if (i == 0 && (e.keyIndex == kCentreKey || e.keyIndex == kRestKey)) continue;
     ++r.scorable;
     auto hit = findMatch(melody, i, scratch, secondsPerQuarter);
+    if (timings) {
+      const bool found = hit != scratch.end();
+      timings->notes.push_back({static_cast<int>(i), e.start, found, found ? hit->position - e.start : 0.0f});
+    }
     if (hit == scratch.end()) continue;
     const double d = std::fabs(static_cast<double>(hit->position) - e.start);
     if (hit->position > e.start) {
@@ -55,6 +61,7 @@ ScoreResult scoreRun(const std::vector<ExerciseNote>& melody, const std::vector<
                                [](const PlayedNote& p) { return p.keyIndex == kRestKey; }),
                 scratch.end());
   r.wrongNotes = static_cast<int>(scratch.size());
+  if (timings) timings->wrong.assign(scratch.begin(), scratch.end());
   if (r.scorable < 1) return r;
   r.accuracy = std::min(100.0f, static_cast<float>(r.matched) / static_cast<float>(r.scorable) * 100.0f);
   if (r.lateCount > 0) r.lateDeviation = static_cast<float>(lateSum / r.lateCount);

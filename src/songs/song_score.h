@@ -32,14 +32,32 @@ struct ScoreResult {
   float totalScore = 0.0f;      // 0..100
 };
 
+// How each melody entry and each played note fared, for the timing chart.
+struct NoteTiming {
+  int entry = 0;
+  float start = 0;      // the entry's start, quarters
+  bool hit = false;     // false: missed
+  float deviation = 0;  // hit: played position - start, quarters (> 0 late)
+};
+struct RunTimings {
+  std::vector<NoteTiming> notes;    // every scorable entry judged, in melody order
+  std::vector<PlayedNote> wrong;    // played notes that matched nothing (rest gestures excluded)
+  void clear() {
+    notes.clear();
+    wrong.clear();
+  }
+};
+
 constexpr float kScoringWindow = 0.5f;  // quarters
 constexpr float kScoringSeconds = 0.3f;  // a match also counts when this close in time
 
 // Matches `played` (in recording order) against the melody entries that are
 // due at `position`. `scratch` is working storage: reserve it once and the
-// call allocates nothing.
+// call allocates nothing. `timings`, when given, is filled with the judgement
+// of each entry (it may allocate).
 ScoreResult scoreRun(const std::vector<ExerciseNote>& melody, const std::vector<PlayedNote>& played,
-                     double position, double secondsPerQuarter, std::vector<PlayedNote>& scratch);
+                     double position, double secondsPerQuarter, std::vector<PlayedNote>& scratch,
+                     RunTimings* timings = nullptr);
 
 // The text shown below the song information.
 std::string resultText(const ScoreResult& r);

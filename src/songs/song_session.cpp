@@ -51,6 +51,7 @@ void SongSession::exerciseLoaded() {
   played_.clear();
   resultAvailable_ = false;
   result_ = ScoreResult{};
+  timings_.clear();
   switchGuideNote(1000, -1);
   setExpected(-1, -1);
 }
@@ -288,7 +289,7 @@ void SongSession::scoreLocked() {
     resultAvailable_ = false;  // a stop without a score shows none
     return;
   }
-  result_ = scoreRun(ex_.melody, played_, position_, secondsPerQuarter_, scratch_);
+  result_ = scoreRun(ex_.melody, played_, position_, secondsPerQuarter_, scratch_, &timings_);
   resultAvailable_ = true;
 }
 
@@ -360,6 +361,11 @@ void SongSession::setTempo(float bpm) {
 ScoreResult SongSession::result() const {
   Lock lk(mutex_);
   return result_;
+}
+
+RunTimings SongSession::timings() const {
+  Lock lk(mutex_);
+  return timings_;
 }
 
 }  // namespace sorvane

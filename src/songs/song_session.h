@@ -171,6 +171,8 @@ class SongSession {
   void playerGesture(const PlayerGesture& g);
 
   ScoreResult result() const;  // [main]
+  // How each note of the last scored run fared.  [main]
+  RunTimings timings() const;
 
  private:
   using Lock = std::unique_lock<std::mutex>;
@@ -251,6 +253,7 @@ class SongSession {
   std::vector<PlayedNote> played_;
   std::vector<PlayedNote> scratch_;
   ScoreResult result_;
+  RunTimings timings_;
   bool resultAvailable_ = false;
   int64_t endMillis_ = -1;
 };

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gui/image.h"
+#include "platform/image.h"
 
 namespace fs = std::filesystem;
 extern char** environ;

@@ -17,6 +17,9 @@
 #include "cli/bot.h"
 #include "remote/osc_bytes.h"
 #include "settings/persisted_parameters.h"
+#include "app/score_archive.h"
+#include "platform/image.h"
+#include "songs/score_history.h"
 #include "songs/song_catalog.h"
 
 namespace sorvane {
@@ -78,6 +81,50 @@ class AppSessionTest : public ::testing::Test {
     for (const PlayReport::Note& n : r.notes)
       if (n.on && n.source == kPlayerNote) v.push_back(&n);
     return v;
+  }
+  // The first folder of the shipped song library and the first song in it.
+  struct FirstSong {
+    CatalogEntry folder, song;
+    int songIndex = -1;  // among the folder's entries
+  };
+  static void firstSong(FirstSong* out) {
+    const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
+    SongCatalog catalog(root);
+    catalog.buildRoot();
+    for (const CatalogEntry& e : catalog.entries()) {
+      if (e.kind != CatalogEntry::Kind::Folder) continue;
+      out->folder = e;
+      break;
+    }
+    ASSERT_FALSE(out->folder.path.empty()) << "the song library has folders";
+    SongCatalog inside(root);
+    inside.build(out->folder.path);
+    for (size_t i = 0; i < inside.entries().size() && out->songIndex < 0; ++i) {
+      if (inside.entries()[i].kind != CatalogEntry::Kind::Exercise) continue;
+      out->song = inside.entries()[i];
+      out->songIndex = static_cast<int>(i);
+    }
+    ASSERT_GE(out->songIndex, 0);
+  }
+  // A run of `song` in play with rhythm by a player who looks at each melody
+  // note's key on time, without noise or blinks (the bot's script).
+  void noiselessRun(const std::string& song, PlayRun* run) const {
+    const std::string script = (user_ / "bot.csv").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(runBot({"--exercise", song, "--mode", "rhythm", "--out", script, "--noise-px", "0", "--blink-every-s",
+                      "0", "--seed", "1"},
+                     out, err),
+              0)
+        << err.str();
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    *run = makeRun();
+    std::vector<std::string> problems;
+    ASSERT_TRUE(parsePlayScript(text.str(), script, &run->script, &problems));
+    run->exercise = song;
+    run->mode = "rhythm";
+    run->keepTake = false;
   }
   static bool logHas(const PlayReport& r, const std::string& line) {
     for (const std::string& l : r.log)
@@ -174,19 +221,10 @@ TEST_F(AppSessionTest, TheSameScriptGivesTheSameBytes) {
 }
 
 TEST_F(AppSessionTest, ClickingThroughTheCatalogLoadsTheSong) {
-  const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
-  SongCatalog catalog(root);
-  catalog.buildRoot();
-  const CatalogEntry* folder = nullptr;
-  for (const CatalogEntry& e : catalog.entries())
-    if (!folder && e.kind == CatalogEntry::Kind::Folder) folder = &e;
-  ASSERT_NE(folder, nullptr) << "the song library has folders";
-  SongCatalog inside(root);
-  inside.build(folder->path);
-  const CatalogEntry* song = nullptr;
-  for (const CatalogEntry& e : inside.entries())
-    if (!song && e.kind == CatalogEntry::Kind::Exercise) song = &e;
-  ASSERT_NE(song, nullptr);
+  FirstSong first;
+  ASSERT_NO_FATAL_FAILURE(firstSong(&first));
+  const CatalogEntry* folder = &first.folder;
+  const CatalogEntry* song = &first.song;
 
   const float selectX = 0.93f, selectY = 0.12f;
   PlayRun run = makeRun({click(100, 0.06f, 0.89f), click(300, folder->centreX, folder->centreY),
@@ -310,22 +348,8 @@ TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
   ASSERT_GE(songs.size(), 5u);
   for (const std::string& song : songs) {
     SCOPED_TRACE(song);
-    const std::string script = (user_ / "bot.csv").string();
-    std::ostringstream out, err;
-    ASSERT_EQ(runBot({"--exercise", song, "--mode", "rhythm", "--out", script, "--noise-px", "0", "--blink-every-s",
-                      "0", "--seed", "1"},
-                     out, err),
-              0)
-        << err.str();
-    std::ifstream in(script);
-    std::stringstream text;
-    text << in.rdbuf();
-    PlayRun run = makeRun();
-    std::vector<std::string> problems;
-    ASSERT_TRUE(parsePlayScript(text.str(), script, &run.script, &problems));
-    run.exercise = song;
-    run.mode = "rhythm";
-    run.keepTake = false;
+    PlayRun run;
+    ASSERT_NO_FATAL_FAILURE(noiselessRun(song, &run));
     const PlayReport r = play(run);
     ASSERT_TRUE(r.scored);
     EXPECT_EQ(r.score.wrongNotes, 0);
@@ -351,6 +375,68 @@ TEST_F(AppSessionTest, OctaveButtonsRestWhileARunPlaysInTime) {
   run.keepTake = false;
   const PlayReport r = play(run);
   EXPECT_TRUE(r.dwellFires.empty());
+}
+
+// A scored run leaves its timing chart and a line of the song's history in
+// the user folder; the next run adds a line and a chart of its own, and the
+// catalog shows the best score as stars.
+TEST_F(AppSessionTest, AScoredRunWritesItsChartAndHistoryAndTheCatalogShowsItsStars) {
+  FirstSong library;
+  ASSERT_NO_FATAL_FAILURE(firstSong(&library));
+  const CatalogEntry* folder = &library.folder;
+  const CatalogEntry& song = library.song;
+  const int songIndex = library.songIndex;
+
+  PlayRun run;
+  ASSERT_NO_FATAL_FAILURE(noiselessRun(song.path, &run));
+  run.wallClock = [] { return 1797194512LL; };  // one moment for both runs: the second chart gets "-2"
+
+  const PlayReport first = play(run);
+  ASSERT_TRUE(first.scored);
+  ASSERT_FALSE(first.timingChart.empty()) << "the run reached the end of the song";
+  const std::string history = (user_ / "scores" / (ScoreArchive::songKey(song.path) + "-history.csv")).string();
+  EXPECT_EQ(first.scoreHistory, history);
+  Image chart;
+  std::string error;
+  ASSERT_TRUE(chart.load(first.timingChart, &error)) << error;
+  EXPECT_EQ(chart.width(), 1280);
+  EXPECT_EQ(chart.height(), 640);
+  EXPECT_EQ(fs::path(first.timingChart).parent_path(), user_ / "scores");
+  EXPECT_NE(first.timingChart.find("-timing.png"), std::string::npos);
+  ConfigMessages m;
+  auto runs = loadScoreHistory(history, &m);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_FLOAT_EQ(runs[0].totalScore, 100.0f);
+  EXPECT_FLOAT_EQ(runs[0].accuracy, 100.0f);
+  EXPECT_EQ(runs[0].mode, "rhythm");
+  EXPECT_EQ(runs[0].dateTime, isoLocalTime(1797194512));
+  std::ostringstream json;
+  first.writeJson(json);
+  EXPECT_NE(json.str().find("\"scoreHistory\":\"" + history + "\""), std::string::npos);
+
+  fs::remove(user_ / kSettingsFileName);
+  const PlayReport second = play(run);
+  ASSERT_FALSE(second.timingChart.empty());
+  EXPECT_NE(second.timingChart, first.timingChart);
+  EXPECT_TRUE(fs::exists(first.timingChart));
+  runs = loadScoreHistory(history, &m);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FLOAT_EQ(runs[1].totalScore, 100.0f);
+  EXPECT_TRUE(m.lines.empty());
+
+  // The catalog, opened on the song's folder, shows five stars on it.
+  fs::remove(user_ / kSettingsFileName);
+  const float selectX = 0.93f, selectY = 0.12f;
+  HeadlessGraphics g(kW, kH);
+  HeadlessSession session(makeRun({click(100, 0.06f, 0.89f), click(300, folder->centreX, folder->centreY),
+                                   click(500, selectX, selectY)}),
+                          g);
+  session.advanceTo(800);
+  const CatalogPage* grid = session.app().catalogScreen().grid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GT(grid->entryButtons().size(), static_cast<size_t>(songIndex));
+  EXPECT_EQ(grid->entryButtons()[static_cast<size_t>(songIndex)].starCount, 5);
+  EXPECT_TRUE(grid->entryButtons()[static_cast<size_t>(songIndex)].showStars);
 }
 
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {

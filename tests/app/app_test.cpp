@@ -106,5 +106,41 @@ TEST_F(AppTest, PlayRunsAScriptHeadlessAndWritesTakeAndReport) {
   EXPECT_FALSE(fs::exists(user() / "SorvaneSettings.dat")) << "play keeps away from the user's settings";
 }
 
+// A scored run keeps its chart and history only in a user folder that stays:
+// --user-dir names one, and the report names the files; the default scratch
+// folder goes away with them, so the report names none.
+TEST_F(AppTest, PlayKeepsTheScoreFilesInTheUserFolderItIsGiven) {
+  const std::string song = std::string(SORVANE_RESOURCE_DIR) + "/catalog/1-First Steps/1-Ode to Joy.xml";
+  ASSERT_TRUE(fs::exists(song));
+  const fs::path script = home_ / "bot.csv", report = home_ / "report.json", mine = home_ / "mine";
+  ASSERT_EQ(run({"bot", "--exercise", song, "--mode", "rhythm", "--out", script.string(), "--noise-px", "0",
+                 "--blink-every-s", "0"},
+                false),
+            0)
+      << err();
+  ASSERT_EQ(run({"play", "--exercise", song, "--mode", "rhythm", "--script", script.string(), "--user-dir",
+                 mine.string(), "--report", report.string()},
+                false),
+            0)
+      << err();
+  EXPECT_NE(out().find("score 100"), std::string::npos) << out();
+  std::string json = slurp(report);
+  const fs::path history = mine / "scores" / "1-First Steps-1-Ode to Joy-history.csv";
+  EXPECT_NE(json.find("\"scoreHistory\":\"" + history.string() + "\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"timingChart\":\"" + (mine / "scores").string() + "/1-First Steps-1-Ode to Joy-"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(slurp(history).find(",rhythm,100.00,100.00\n"), std::string::npos);
+
+  ASSERT_EQ(run({"play", "--exercise", song, "--mode", "rhythm", "--script", script.string(), "--report",
+                 report.string()},
+                false),
+            0)
+      << err();
+  json = slurp(report);
+  EXPECT_EQ(json.find("timingChart"), std::string::npos) << json;
+  EXPECT_EQ(json.find("scoreHistory"), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace sorvane

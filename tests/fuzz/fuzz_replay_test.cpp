@@ -27,6 +27,9 @@
 #define LLVMFuzzerTestOneInput fuzzExerciseTxt
 #include "../../fuzz/exercise_txt_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzzHistory
+#include "../../fuzz/history_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
 #define LLVMFuzzerTestOneInput fuzzMidi
 #include "../../fuzz/midi_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
@@ -61,8 +64,9 @@ struct Target {
 const Target kTargets[] = {
     {"catalog", fuzzCatalog},         {"chords", fuzzChords},
     {"exercise_txt", fuzzExerciseTxt},    {"exercise_xml", fuzzExerciseXml},
-    {"midi", fuzzMidi},               {"persisted_settings", fuzzPersistedSettings},
-    {"play_script", fuzzPlayScript}, {"scales", fuzzScales},           {"sfz", fuzzSfz},
+    {"history", fuzzHistory},         {"midi", fuzzMidi},
+    {"persisted_settings", fuzzPersistedSettings}, {"play_script", fuzzPlayScript},
+    {"scales", fuzzScales},           {"sfz", fuzzSfz},
     {"text_settings", fuzzTextSettings}, {"wav", fuzzWav},
 };
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/image.h"
+#include "platform/image.h"
 
 namespace sorvane {
 namespace {

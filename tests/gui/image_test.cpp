@@ -1,4 +1,4 @@
-#include "platform/gui/image.h"
+#include "platform/image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

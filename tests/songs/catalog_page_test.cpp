@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace sorvane {
@@ -44,8 +45,8 @@ TEST_F(PageFixture, ButtonsFollowTheCatalogAndItsSelection) {
   CatalogPage page(catalog, look);
   page.build(dir, ctx);
   ASSERT_EQ(page.entryButtons().size(), 2u);
-  EXPECT_EQ(page.entryButtons()[0].fullText, "Ode");
-  EXPECT_EQ(page.entryButtons()[0].starCount, 2);
+  EXPECT_EQ(page.entryButtons()[0].fullText, "Level 2;Ode");
+  EXPECT_FALSE(page.entryButtons()[0].showStars) << "stars are scores, and there is none";
   EXPECT_EQ(page.entryButtons()[1].fullText, "Folk/");
   EXPECT_TRUE(page.playFreeButton().selected);
 
@@ -65,6 +66,28 @@ TEST_F(PageFixture, ButtonsFollowTheCatalogAndItsSelection) {
   EXPECT_EQ(click(page, page.playFreeButton()), CatalogPage::Event::PlayFreeSelected);
   EXPECT_TRUE(page.playFreeButton().selected);
   EXPECT_FALSE(page.entryButtons()[0].selected);
+}
+
+// Stars are the best score of a song, asked for by path, read again after a
+// run; folders have none.
+TEST_F(PageFixture, SongsShowTheStarsOfTheirBestScore) {
+  std::map<std::string, int> stars = {{dir + "/2-Ode.csv", 4}};
+  std::vector<std::string> asked;
+  look.stars = [&](const std::string& path) {
+    asked.push_back(path);
+    return stars.count(path) ? stars[path] : 0;
+  };
+  CatalogPage page(catalog, look);
+  page.build(dir, ctx);
+  ASSERT_EQ(page.entryButtons().size(), 2u);
+  EXPECT_EQ(page.entryButtons()[0].starCount, 4);
+  EXPECT_TRUE(page.entryButtons()[0].showStars);
+  EXPECT_FALSE(page.entryButtons()[1].showStars);
+  EXPECT_EQ(asked, std::vector<std::string>{dir + "/2-Ode.csv"}) << "folders are not asked";
+
+  stars[dir + "/2-Ode.csv"] = 5;
+  page.refreshStars();
+  EXPECT_EQ(page.entryButtons()[0].starCount, 5);
 }
 
 }  // namespace

@@ -138,5 +138,33 @@ TEST(SongScore, RecordingKeepsOneCountDownNoteAndNeverGrows) {
   EXPECT_EQ(played.size(), 3u);
 }
 
+// The chart's data: each judged entry hit (with its signed deviation) or
+// missed, and the played notes that matched nothing except rest gestures.
+TEST(SongScore, TimingsNameEveryJudgedEntryAndEveryWrongNote) {
+  const auto m = tenNotes();
+  std::vector<PlayedNote> played = {{1, 0.25f}, {2, 0.9f}, {9, 3.5f}, {kRestKey, 4.2f}, {4, 3.0f}};
+  std::vector<PlayedNote> scratch;
+  RunTimings t;
+  t.wrong.push_back({5, 5});  // left from an earlier run: replaced
+  const ScoreResult r = scoreRun(m, played, 4.6, 0.5, scratch, &t);
+  EXPECT_EQ(r.matched, 3);
+  // At 4.6 entries 0..4 are judged (entry 4 starts at 4: due from 4.5).
+  ASSERT_EQ(t.notes.size(), 5u);
+  const struct {
+    bool hit;
+    float deviation;
+  } want[] = {{true, 0.25f}, {true, -0.1f}, {false, 0}, {true, 0}, {false, 0}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.notes[i].entry, static_cast<int>(i));
+    EXPECT_FLOAT_EQ(t.notes[i].start, static_cast<float>(i));
+    EXPECT_EQ(t.notes[i].hit, want[i].hit);
+    EXPECT_NEAR(t.notes[i].deviation, want[i].deviation, 1e-5);
+  }
+  ASSERT_EQ(t.wrong.size(), 1u);
+  EXPECT_EQ(t.wrong[0].keyIndex, 9);
+  EXPECT_FLOAT_EQ(t.wrong[0].position, 3.5f);
+}
+
 }  // namespace
 }  // namespace sorvane

@@ -16,7 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/gui/fill_cache.h"
 #include "platform/gui/font.h"
-#include "platform/gui/image.h"
+#include "platform/image.h"
 
 namespace sorvane {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/frame_pacer.h"
-#include "platform/gui/image.h"
+#include "platform/image.h"
 #include "platform/keys.h"
 
 namespace sorvane {

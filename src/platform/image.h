@@ -18,6 +18,8 @@ class Image {
   bool load(const std::string& path, std::string* error = nullptr);
   // Writes PNG. On failure `error` names the file.
   bool savePng(const std::string& path, std::string* error = nullptr) const;
+  // The PNG file's bytes, for writers that replace files whole. False when empty.
+  bool encodePng(std::string* bytes) const;
 
   // Scales to `height` pixels high keeping the aspect ratio (at least 1 x 1).
   void resizeToHeight(int height);

@@ -1,4 +1,4 @@
-#include "platform/gui/image.h"
+#include "platform/image.h"
 
 #include <FreeImage.h>
 
@@ -85,6 +85,20 @@ bool Image::savePng(const std::string& path, std::string* error) const {
   bool ok = bmp && FreeImage_Save(FIF_PNG, bmp, path.c_str(), PNG_DEFAULT);
   if (bmp) FreeImage_Unload(bmp);
   if (!ok) setError(error, path + ": cannot write the PNG file");
+  return ok;
+}
+
+bool Image::encodePng(std::string* bytes) const {
+  FIBITMAP* bmp = empty() ? nullptr : toBitmap(*this);
+  if (!bmp) return false;
+  FIMEMORY* mem = FreeImage_OpenMemory();
+  bool ok = mem && FreeImage_SaveToMemory(FIF_PNG, bmp, mem, PNG_DEFAULT);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  ok = ok && FreeImage_AcquireMemory(mem, &data, &size);
+  if (ok) bytes->assign(reinterpret_cast<const char*>(data), size);
+  if (mem) FreeImage_CloseMemory(mem);
+  FreeImage_Unload(bmp);
   return ok;
 }
 
