@@ -153,10 +153,11 @@ TEST_F(BotPlayerTest, BlinksDropSamplesOrSendZeros) {
 TEST_F(BotPlayerTest, MemoryGameRepeatsGrowingSequences) {
   song.melody = {note(1, 0, 1), note(kRestKey, 1, 1), note(5, 2, 1), note(3, 3, 1)};
   quiet.mode = BotMode::Memory;
+  quiet.notesPerStep = 1;
   const std::vector<Fixation> plan = planFixations(song, layout, quiet);
   std::vector<int> keys;
   for (const Fixation& f : plan) keys.push_back(f.keyIndex);
-  // Spans 2, 3, 4; the rest entry is skipped, the rest area is watched
+  // Spans 2, 3, 4 (one note per step); the rest entry is skipped, the rest area is watched
   // during each demonstration.
   const int R = kRestKey;
   EXPECT_EQ(keys, (std::vector<int>{R, 1, R, 1, 5, R, 1, 5, 3, R}));
