@@ -1,6 +1,7 @@
 // The instrument catalog readers and the loading of entries into slots.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -91,8 +92,12 @@ TEST(CatalogTxt, ReadsLinesSkipsShortOnesAndStopsAt49) {
 class CatalogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Process and test name: ctest runs tests as parallel processes, and an
+    // address is no unique name (under AddressSanitizer every process puts
+    // the fixture at the same one).
     dir = fs::temp_directory_path() /
-          ("sorvane_catalog_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+          ("sorvane_catalog_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir / "Instruments");
   }
   void TearDown() override { fs::remove_all(dir); }
