@@ -84,6 +84,7 @@ void App::resetExpressionValues() {}
 
 void App::loadPersistedParameters() {
   loadParametersAtStart(parameters_, settingsFile(), logStream_);
+  parametersLoaded_ = true;
   logStream_.flush();
 }
 
@@ -259,6 +260,7 @@ void App::loadInitialInstruments() {
 void App::switchReverbOff() { parameters_.record.reverb = false; }
 
 void App::savePersistedParameters() {
+  if (!parametersLoaded_) return;
   saveParametersAtExit(parameters_, settingsFile(), logStream_);
   logStream_.flush();
 }
@@ -270,6 +272,8 @@ void App::closeMidiPorts() { play_.closePorts(); }
 void App::shutDownEyeTracker() { gaze_.shutdownTracker(); }
 
 void App::stopBackgroundThread() {
+  // Whatever ends the program, the join need not wait for the rest of the start's load.
+  sound_.cancelLoading();
   myThread_.stopAndJoin();
   if (osc_) osc_->close();
 }

@@ -73,8 +73,12 @@ class App final : private NoteSentObserver {
 
   // Runs one command now (the dispatcher).  [main]
   void dispatch(const Command& command);
-  // Ends the main loop with status 0 ("Quit", closing the window, SIGTERM).
+  // Ends the main loop with status 0 ("Quit", closing the window).
   void quit();
+  // A stop from outside (SIGTERM, Ctrl+C, seen by the shell between frames):
+  // quit, and cut the start's instrument load short so the exit need not
+  // wait for it.  [main]
+  void requestStop();
 
   const AppState& state() const { return state_; }
   bool running() const { return state_.running.load(); }
@@ -214,6 +218,9 @@ class App final : private NoteSentObserver {
   AppState state_;
   Color background_{0, 0, 0};
   PersistedParameters parameters_;
+  // Set once setup has read the file: until then parameters_ holds factory
+  // defaults that must not be written over the user's file at exit.
+  bool parametersLoaded_ = false;
   TextSettings text_;
   std::vector<KeyLayout> scales_;
   std::vector<ChordSet> chordSets_;

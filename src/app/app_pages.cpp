@@ -119,6 +119,11 @@ void App::resetProgress() { progressResetUntil_ = clock_.micros() + 2 * window_.
 
 void App::quit() { window_.requestClose(); }
 
+void App::requestStop() {
+  sound_.cancelLoading();
+  quit();
+}
+
 void App::selectInstrument(int index) {
   const InstrumentEntry* e = sound_.catalog().entry(index);
   if (!e) return;

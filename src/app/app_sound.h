@@ -48,6 +48,10 @@ class AppSound {
   // Interface sounds, the user's instrument and, with the guide on, the guide
   // instrument; returns the User stepper value.  [MyThread]
   int initialLoad(bool audioGuide, bool midiOutMode);
+  // Ends the initial load before its next file, and makes later loads do
+  // nothing: the program is leaving.  [any]
+  void cancelLoading() noexcept { loader_.cancel(); }
+  bool loadingCancelled() const noexcept { return loader_.cancelled(); }
   // Stops the stream.  [main]
   void close();
   // An accompaniment track's instrument into its track slot, or out of it.  [main]

@@ -1,10 +1,9 @@
 #include "cli/inspect_settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "cli/json_writer.h"
+#include "platform/file_read.h"
 #include "settings/chords_file.h"
 #include "settings/persisted_parameters.h"
 #include "settings/scales_file.h"
@@ -111,12 +110,14 @@ bool isConfigTextFile(const std::string& path) {
 }
 
 int inspectParameterFile(const InspectOptions& opt, std::ostream& out, std::ostream& err) {
-  std::ifstream in(opt.path, std::ios::binary);
-  if (!in) {
-    err << "sorvane inspect: " << opt.path << ": cannot be opened\n";
+  // Same reader and cap as the program's start: a folder or /dev/zero is refused, not read.
+  std::string raw;
+  const FileReadResult read = readRegularFile(opt.path, kMaxParameterFileBytes, &raw);
+  if (!read.ok()) {
+    err << "sorvane inspect: " << read.error << "\n";
     return 1;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes(raw.begin(), raw.end());
   PersistedParameters p;
   std::vector<std::string> reset;
   const bool valid = p.decode(bytes.data(), bytes.size(), &reset);
@@ -283,8 +284,9 @@ int inspectTextSettings(const InspectOptions& opt, const std::string& text, std:
 
 int inspectConfigTextFile(const InspectOptions& opt, std::ostream& out, std::ostream& err) {
   std::string text;
-  if (!readTextFile(opt.path, &text)) {
-    err << "sorvane inspect: " << opt.path << ": cannot be opened\n";
+  FileReadResult why;
+  if (!readTextFile(opt.path, &text, &why)) {
+    err << "sorvane inspect: " << why.error << "\n";
     return 1;
   }
   const std::string name = lowerFileName(opt.path);

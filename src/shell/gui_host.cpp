@@ -15,7 +15,7 @@ int GlfwWindowHost::positionY() const {
 }
 
 void AppWindowListener::beforeFrame() {
-  if (hooks_.stopRequested && hooks_.stopRequested()) app_.quit();
+  if (hooks_.stopRequested && hooks_.stopRequested()) app_.requestStop();
   if (hooks_.instance && hooks_.instance->pollRaise()) window_.raiseAndRestore();
 }
 

@@ -125,6 +125,8 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
     window.setListener(nullptr);
     screenshotOk = shot.path.empty() || listener.screenshotWritten();
   }
+  // After the exit steps: the stream is closed, so the counts are final.
+  log.line(audio.callbackReport());
   return screenshotOk ? 0 : 1;
 }
 

@@ -39,7 +39,9 @@ std::unique_ptr<SFZSynth> InstrumentLoader::buildSynth(const std::string& path, 
   auto sound = std::make_unique<SFZSound>(path);
   sound->loadRegions();
   if (cancelled()) return nullptr;
-  sound->loadSamples(progress);
+  // A large instrument takes seconds: a stop request ends it between sample files.
+  sound->loadSamples(progress, &cancelled_);
+  if (cancelled()) return nullptr;
   for (const std::string& e : sound->errors()) log_(path + ": " + e);
   synth->addSound(std::move(sound));
   synth->setCurrentPlaybackSampleRate(AudioEngine::kSampleRate);

@@ -110,10 +110,11 @@ InstrumentSample* SFZSound::addSample(const std::string& path, const std::string
   return it->second.get();
 }
 
-void SFZSound::loadSamples(std::atomic<double>* progress) {
+void SFZSound::loadSamples(std::atomic<double>* progress, const std::atomic<bool>* stop) {
   if (progress) progress->store(0.0);
   size_t done = 0;
   for (auto& [path, sample] : samples_) {
+    if (stop && stop->load()) return;
     if (!sample->load()) {
       addError("Couldn't load sample \"" + sample->shortName() + "\"");
       if (!sample->reader().error().empty()) addError(sample->reader().error());

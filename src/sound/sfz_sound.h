@@ -31,8 +31,9 @@ class SFZSound : public SynthesizerSound {
   // Parses SFZ text as if it were the file at path() (tests, fuzzing).
   void loadRegionsFromText(const char* text, size_t length);
   // Loads every sample in path order; progress (may be null) goes 0 -> 1
-  // and may be read from another thread.
-  void loadSamples(std::atomic<double>* progress = nullptr);
+  // and may be read from another thread. Once `stop` (may be null) is set,
+  // from any thread, the samples not yet read stay unloaded.
+  void loadSamples(std::atomic<double>* progress = nullptr, const std::atomic<bool>* stop = nullptr);
 
   // First region matching (note, velocity, trigger), or null.  [audio]
   const SoundRegion* getRegionFor(int note, int velocity,

@@ -1,7 +1,9 @@
 // The instrument catalog readers and the loading of entries into slots.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
 #include "sound/interface_sounds.h"
+#include "sound/sfz_sound.h"
 
 namespace sorvane {
 namespace {
@@ -91,8 +94,12 @@ TEST(CatalogTxt, ReadsLinesSkipsShortOnesAndStopsAt49) {
 class CatalogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Process and test name: ctest runs tests as parallel processes, and an
+    // address is no unique name (under AddressSanitizer every process puts
+    // the fixture at the same one).
     dir = fs::temp_directory_path() /
-          ("sorvane_catalog_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+          ("sorvane_catalog_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir / "Instruments");
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -251,6 +258,24 @@ TEST_F(CatalogFiles, CancelStopsTheInitialLoadBeforeTheNextFile) {
   EXPECT_EQ(engine.synth(AudioEngine::kGuideSlot), nullptr);
   EXPECT_FALSE(engine.instrumentsLoaded());
   EXPECT_TRUE(loader.cancelled());
+}
+
+// A stop inside one instrument: the sample files not yet read stay unread
+// (a missing one would report an error if it were tried).
+TEST_F(CatalogFiles, AStopLeavesTheSamplesNotYetReadUnloaded) {
+  writeToneWav(dir / "Instruments" / "tone.wav");
+  write("Instruments/two.sfz", "<region> sample=tone.wav key=60\n<region> sample=missing.wav key=61\n");
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "not stopped");
+    SFZSound sound(root() + "Instruments/two.sfz");
+    sound.loadRegions();
+    std::atomic<bool> flag{stop};
+    sound.loadSamples(nullptr, &flag);
+    int loaded = 0;
+    for (const auto& entry : sound.samples()) loaded += entry.second->buffer() != nullptr;
+    EXPECT_EQ(loaded, stop ? 0 : 1);
+    EXPECT_EQ(sound.errors().empty(), stop);
+  }
 }
 
 TEST_F(CatalogFiles, MidiOutModeMakesNoSynthesizerButSetsTheStepper) {

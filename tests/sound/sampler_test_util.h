@@ -27,8 +27,10 @@ inline std::vector<uint8_t> fmtChunk(int channels, int rate, int bits, uint16_t 
   put16(f, format);
   put16(f, static_cast<uint32_t>(channels));
   put32(f, static_cast<uint32_t>(rate));
-  put32(f, static_cast<uint32_t>(rate * channels * bits / 8));
-  put16(f, static_cast<uint32_t>(channels * bits / 8));
+  // 64-bit: hostile headers (65,535 channels at 44.1 kHz) overflow an int.
+  const int64_t blockAlign = int64_t{channels} * bits / 8;
+  put32(f, static_cast<uint32_t>(blockAlign * rate));
+  put16(f, static_cast<uint32_t>(blockAlign));
   put16(f, static_cast<uint32_t>(bits));
   return f;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -13,12 +14,20 @@ namespace {
 
 void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-int renderTrampoline(void* out, void*, unsigned int frames, double, RtAudioStreamStatus,
+int renderTrampoline(void* out, void*, unsigned int frames, double, RtAudioStreamStatus status,
                      void* user) {
   auto* self = static_cast<RtAudioDevice::StreamContext*>(user);
+  // Two clock reads and relaxed counters: cheap enough to keep on in every run.
+  const auto start = std::chrono::steady_clock::now();
   auto* block = static_cast<float*>(out);
   std::memset(block, 0, sizeof(float) * frames * static_cast<unsigned>(self->channels));
   self->renderer->audioOut(block, static_cast<int>(frames), self->channels);
+  const int64_t took =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  if (took > self->blockNanos) self->late.fetch_add(1, std::memory_order_relaxed);
+  if (took > self->worstRenderNanos.load(std::memory_order_relaxed))
+    self->worstRenderNanos.store(took, std::memory_order_relaxed);
+  if (status & RTAUDIO_OUTPUT_UNDERFLOW) self->underflows.fetch_add(1, std::memory_order_relaxed);
   self->callbacks.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
@@ -99,6 +108,8 @@ bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* rendere
     rt->openStream(&out, nullptr, RTAUDIO_FLOAT32, static_cast<unsigned>(config.sampleRate),
                    &frames, &renderTrampoline, &context_, &options);
     streamOwner_ = rt;
+    // After the open, which may choose another block size; before the callbacks start.
+    context_.blockNanos = int64_t{1000000000} * frames / std::max(config.sampleRate, 1);
     rt->startStream();
   } catch (const RtAudioError& e) {
     if (error) *error = e.getMessage();
@@ -107,6 +118,17 @@ bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* rendere
   }
   bufferFrames_ = static_cast<int>(frames);
   return true;
+}
+
+std::string RtAudioDevice::callbackReport() const {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Audio callbacks: %llu, late: %llu (longest render %.3f ms of a %.3f ms block), "
+                "underflows reported: %llu",
+                static_cast<unsigned long long>(context_.callbacks.load()),
+                static_cast<unsigned long long>(context_.late.load()), context_.worstRenderNanos.load() / 1e6,
+                context_.blockNanos / 1e6, static_cast<unsigned long long>(context_.underflows.load()));
+  return line;
 }
 
 bool RtAudioDevice::callbacksStopped(int periodFrames) {

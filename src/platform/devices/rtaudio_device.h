@@ -24,7 +24,12 @@ class RtAudioDevice final : public AudioDevice {
   struct StreamContext {
     AudioRenderer* renderer = nullptr;
     int channels = 2;
-    std::atomic<uint64_t> callbacks{0};  // [audio] writes, [main] reads
+    int64_t blockNanos = 0;  // set before the stream starts: one block at the stream's rate
+    // [audio] writes, [main] reads; totals over every stream of this device.
+    std::atomic<uint64_t> callbacks{0};
+    std::atomic<uint64_t> late{0};        // renders that took longer than their block
+    std::atomic<uint64_t> underflows{0};  // blocks the back-end says came too late (xruns)
+    std::atomic<int64_t> worstRenderNanos{0};
   };
 
   RtAudioDevice();
@@ -38,6 +43,11 @@ class RtAudioDevice final : public AudioDevice {
   void close() override;
   bool isOpen() const override;
   int bufferFrames() const override { return bufferFrames_; }
+
+  // One log line on the callbacks so far: how many, how many rendered later
+  // than their block lasts, the underflows the back-end reported and the
+  // longest render. Read outside the callback, which only counts.  [main]
+  std::string callbackReport() const;
 
  private:
   // The RtAudio object that serves `api`, created on first use (nullptr when

@@ -5,6 +5,11 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/frame_pacer.h"
 #include "platform/image.h"
 #include "platform/keys.h"
@@ -15,6 +20,25 @@ namespace {
 std::string g_lastGlfwError;
 
 void onGlfwError(int, const char* description) { g_lastGlfwError = description ? description : ""; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer builds only: Mesa's driver keeps a few blocks to the end
+// and glfwTerminate unloads it, after which LeakSanitizer can no longer name
+// the module that made them. Kept loaded, its blocks carry its name and the
+// suppression for it in tests/lsan.supp applies.
+void keepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        const size_t n = name ? std::strlen(name) : 0;
+        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
 
 int buttonNumber(int glfwButton) {
   switch (glfwButton) {
@@ -87,6 +111,7 @@ bool Window::open(const WindowOptions& o, std::string* error) {
   windowedH_ = o.height;
   glfwSetWindowUserPointer(window_, this);
   glfwMakeContextCurrent(window_);
+  keepGlDriverLoaded();
   glfwSwapInterval(0);  // the frame pacer sets the rate
   glfwSetKeyCallback(window_, onKey);
   glfwSetCharModsCallback(window_, onChar);
