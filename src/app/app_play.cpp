@@ -157,12 +157,13 @@ void AppPlay::update(UiContext& ui, int width, int height) {
   }
   selector_.updateExpression();
   noteButtons_.place(ui);
-  if (selector_.options.dwellNotes) noteButtons_.update(ui, conditions());
+  // "Dwell Time;Notes", and the memory game, which plays through the same buttons.
+  if (selector_.dwellNotesActive()) noteButtons_.update(ui, conditions());
 }
 
 void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s) {
   const NoteButtonConditions c = conditions();
-  const bool dwell = selector_.options.dwellNotes;
+  const bool dwell = selector_.dwellNotesActive();
   KeyboardHooks hooks;
   if (dwell) {
     hooks.semitoneButtons = [&] { noteButtons_.drawSemitoneButtons(g, ui, c); };

@@ -16,7 +16,8 @@ void usage(std::ostream& out) {
          "                   [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]\n"
          "                   [--saccade-ms 40] [--latency-ms 150]\n"
          "                   [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]\n"
-         "                   [--pace-ms 1000] [--notes-per-step 2] [--start-ms 0]\n"
+         "                   [--pace-ms 1000] [--notes-per-step 2] [--dwell-ms 1000]\n"
+         "                   [--start-ms 0]\n"
          "                   [--size 1366x768] [--seed 1]\n"
          "Writes the gaze samples of a simulated player on a noisy eye tracker as a script\n"
          "for sorvane play. --offset-px defaults to --noise-px; --blink-every-s 0 turns\n"
@@ -40,6 +41,7 @@ const std::map<std::string, NumberOption>& numberOptions() {
       {"--blink-every-s", {0, 3600, [](BotOptions* o, double v) { o->blinkEveryS = v; }}},
       {"--blink-ms", {0, 5000, [](BotOptions* o, double v) { o->blinkMs = v; }}},
       {"--pace-ms", {50, 60000, [](BotOptions* o, double v) { o->paceMs = v; }}},
+      {"--dwell-ms", {100, 10000, [](BotOptions* o, double v) { o->dwellMs = v; }}},
       {"--start-ms", {0, 3.6e6, [](BotOptions* o, double v) { o->startMs = v; }}},
   };
   return table;

@@ -8,7 +8,7 @@
 //               [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]
 //               [--saccade-ms 40] [--latency-ms 150]
 //               [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]
-//               [--pace-ms 1000] [--notes-per-step 2] [--start-ms 0]
+//               [--pace-ms 1000] [--notes-per-step 2] [--dwell-ms 1000] [--start-ms 0]
 //               [--size 1366x768] [--seed 1]
 //
 // The noise model and what its defaults stand for are in docs/bot.md and in
@@ -67,6 +67,9 @@ struct BotOptions {
   double blinkMs = 150.0;
   BlinkSamples blinkSamples = BlinkSamples::None;
   double paceMs = 1000.0;  // practice mode: one target per pace
+  // Memory mode plays through the note dwell buttons: each key is held
+  // this long past the program's dwell time (1 s by default).
+  double dwellMs = 1000.0;
   int notesPerStep = 2;    // memory mode: the span grows by this much (the program's default)
   double startMs = 0.0;    // script time at which the run starts
   int width = 1366, height = 768;

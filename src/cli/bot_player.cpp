@@ -24,8 +24,23 @@ class Planner {
  public:
   Planner(const NoteLayout& layout, const BotOptions& o) : layout_(layout), o_(o) {
     const LayoutGeometry& g = layout.geometry();
-    // Before the run the player rests outside the ring, on the right.
-    plan_.push_back(Fixation{0.0, 0.0, Point{0.95f * g.width, 0.5f * g.height}, kRestKey});
+    // Before the run the player rests outside the ring: on the right, or
+    // where the memory game is watched from.
+    const Point start = o.mode == BotMode::Memory ? watchPoint() : Point{0.95f * g.width, 0.5f * g.height};
+    plan_.push_back(Fixation{0.0, 0.0, start, kRestKey});
+  }
+
+  // Outside the ring, up to the right, where no button lies: the memory game's
+  // demonstrations and feedback are watched from here, since the song
+  // controls of that mode stand by the rest areas at the sides.
+  Point watchPoint() const {
+    const LayoutGeometry& g = layout_.geometry();
+    return Point{0.75f * g.width, 0.03f * g.height};
+  }
+  double watch(double arriveMs) {
+    const double at = lookAt(arriveMs, kRestKey);
+    plan_.back().point = watchPoint();
+    return at;
   }
 
   // Looks at `keyIndex` with the eyes arriving at `arriveMs`, or as soon as
@@ -99,7 +114,9 @@ void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
   const int n = static_cast<int>(song.melody.size());
   if (n == 0) return;
   const double q = msPerQuarter(song);
-  const double gestureDelay = 2 * 1000.0 / o.rate;  // the fixation filter's samples
+  // The note sounds when its dwell button fires: the fixation filter's
+  // samples, then the dwell time (a little more, for the frame it fires in).
+  const double gestureDelay = 2 * 1000.0 / o.rate + o.dwellMs + 2 * kFrameMs;
   int span = std::min(n, std::max(o.notesPerStep + 1, 2));
   double demoStart = o.startMs;
   for (;;) {
@@ -109,10 +126,10 @@ void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
       const int key = song.melody[j].keyIndex;
       if (key == kRestKey || (j == 0 && key == kCentreKey)) continue;  // the game skips these
       lastArrival = p.lookAt(t, key);
-      t = lastArrival + q;
+      t = lastArrival + std::max(q, gestureDelay + 0.5 * q);
     }
     const double feedback = lastArrival + gestureDelay + 0.5 * q + kFrameMs;
-    p.lookAt(feedback + p.reactionMs(), kRestKey);
+    p.watch(feedback + p.reactionMs());
     if (span >= n) break;
     span = std::min(n, span + std::max(o.notesPerStep, 1));
     demoStart = feedback;

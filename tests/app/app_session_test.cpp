@@ -439,6 +439,28 @@ TEST_F(AppSessionTest, AScoredRunWritesItsChartAndHistoryAndTheCatalogShowsItsSt
   EXPECT_TRUE(grid->entryButtons()[static_cast<size_t>(songIndex)].showStars);
 }
 
+// The memory game plays through the note dwell buttons even with "Dwell
+// Time;Notes" off: after the demonstration, resting on the first note's key
+// plays it.
+TEST_F(AppSessionTest, TheMemoryGameIsPlayedThroughTheNoteDwellButtons) {
+  PlayRun run = makeRun();
+  run.exercise = std::string(SORVANE_RESOURCE_DIR) + "/catalog/3-Hymns and Ballads/3-Greensleeves.xml";
+  run.mode = "memory";
+  run.keepTake = false;
+  HeadlessGraphics g(kW, kH);
+  HeadlessSession session(run, g);
+  session.advanceTo(6000);  // the first demonstration is over
+  App& app = session.app();
+  ASSERT_FALSE(app.songRun().snapshot().demonstrating);
+  const Point p = app.play().layout().keyPoint(app.songRun().snapshot().firstKey);
+  for (int64_t t = 6000; t < 9000; t += 16) {
+    session.feed(ev(t, ScriptEventKind::Gaze, p.x, p.y));
+    session.advanceTo(t + 16);
+  }
+  const PlayReport& r = session.finish();
+  EXPECT_FALSE(ons(r).empty());
+}
+
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
   HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
