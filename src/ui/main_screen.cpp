@@ -102,6 +102,8 @@ void MainScreen::postOpen(CommandSink& out, const char* page) { out.post(Command
 
 void MainScreen::update(UiContext& ui, CommandSink& out) {
   const int64_t now = ui.clock ? ui.clock->millis() : 0;
+  // With a song "Mute" moves up, out of the way of the "Tempo" stepper.
+  mute_.centreY = state.songLoaded ? 0.32f : 0.5f;
   if (hideConfirm_.lapsed(now)) hideButtons_.label = prepareLabel(hidden_ ? kShowText : kHideText);
   if (hidden_) {
     updateHideButtons(ui);
