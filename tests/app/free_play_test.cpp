@@ -158,9 +158,12 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   windowSize(id, &w, &h);
   float x = 0, y = 0;
   keyPoint(w, h, 1, 0.5f, &x, &y);
-  moveTo(id, x, y);      // key 1: C4 (60) on channel 1
-  moveTo(id, 3, 3);      // outside the ring: released
   auto dumped = [&] { return slurp(dumpFile); };
+  moveTo(id, x, y);      // key 1: C4 (60) on channel 1
+  // On a loaded machine the pointer must rest there until a frame has seen it.
+  for (int i = 0; i < 100 && dumped().find("90 3c") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  moveTo(id, 3, 3);      // outside the ring: released
   for (int i = 0; i < 100 && dumped().find("80 3c") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string d = dumped();
