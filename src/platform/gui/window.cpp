@@ -22,10 +22,9 @@ std::string g_lastGlfwError;
 void onGlfwError(int, const char* description) { g_lastGlfwError = description ? description : ""; }
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer builds only: Mesa's driver keeps a few blocks to the end
-// and glfwTerminate unloads it, after which LeakSanitizer can no longer name
-// the module that made them. Kept loaded, its blocks carry its name and the
-// suppression for it in tests/lsan.supp applies.
+// AddressSanitizer builds only: Mesa's driver keeps a few blocks in its
+// globals to the end, and glfwTerminate unloads it, after which they look
+// like nameless leaks. Kept loaded, its globals still reach them.
 void keepGlDriverLoaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
