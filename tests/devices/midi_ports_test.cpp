@@ -30,8 +30,12 @@ extern char** environ;
 namespace sorvane {
 namespace {
 
-// A private server of this test program's own.
-const std::string kServer = testing::jackServerName("midi_ports");
+// A private server for each test run (ctest runs each test in a process of
+// its own, two at a time): named after the test filter the run was given.
+std::string serverName() {
+  return testing::jackServerName("midi_ports_" +
+                                 std::to_string(std::hash<std::string>{}(::testing::GTEST_FLAG(filter)) % 10000));
+}
 
 // A child process started by the test and stopped by its pid.
 class Child {
@@ -101,9 +105,10 @@ class MidiPortsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!onPath("jackd") || !onPath("jack_wait")) return;
-    setenv("JACK_DEFAULT_SERVER", kServer.c_str(), 1);
+    const std::string server = serverName();
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     server_ = new Child;
-    server_->start({"jackd", "-n", kServer, "-d", "dummy", "-r", "48000", "-p", "256"});
+    server_->start({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
     running_ = run({"jack_wait", "-w", "-t", "10"}) == 0;
   }
   static void TearDownTestSuite() {
