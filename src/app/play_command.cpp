@@ -13,6 +13,7 @@
 #include "app/headless_runner.h"
 #include "platform/file_read.h"
 #include "platform/folders.h"
+#include "platform/scratch_folder.h"
 #include "sound/wav_writer.h"
 
 namespace sorvane {
@@ -107,23 +108,11 @@ bool readScript(const std::string& path, std::string* text, std::string* error) 
   return false;
 }
 
-// A scratch user folder, removed when the run ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvane-play-XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern + "/";
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// A scratch user folder in $TMPDIR (or /tmp), removed when the run ends.
+std::string scratchPrefix() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvane-play-";
+}
 
 }  // namespace
 
@@ -156,12 +145,12 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   std::unique_ptr<ScratchFolder> scratch;
   run.folders = computeFolders(executableDir());
   if (a.userDir.empty()) {
-    scratch = std::make_unique<ScratchFolder>();
+    scratch = std::make_unique<ScratchFolder>(scratchPrefix());
     if (scratch->path().empty()) {
       err << "sorvane play: cannot create a scratch folder\n";
       return 1;
     }
-    run.folders.user = scratch->path();
+    run.folders.user = scratch->path() + "/";
   } else {
     if (!ensureFolder(a.userDir)) {
       err << "sorvane play: --user-dir: cannot create " << a.userDir << "\n";

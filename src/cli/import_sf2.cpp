@@ -14,6 +14,7 @@
 #include "cli/user_instruments.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/scratch_folder.h"
 #include "platform/shell_command.h"
 #include "sound/instrument_catalog.h"
 
@@ -129,22 +130,6 @@ std::string lastLines(const std::string& text, size_t count) {
   return tail;
 }
 
-// A private folder for the conversion, removed when it goes out of scope.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& parent) {
-    std::string pattern = parent + ".import-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Chooses the presets and their names, and checks what the user already has.
 bool planImport(const Args& a, const std::vector<SoundFontPreset>& presets,
@@ -342,7 +327,8 @@ int runImportSf2(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "sorvane import-sf2: cannot create " << setup.userDataDir << "\n";
     return 1;
   }
-  ScratchFolder scratch(setup.userDataDir);
+  // A private folder for the conversion, beside the user's library.
+  ScratchFolder scratch(setup.userDataDir + ".import-");
   if (scratch.path().empty()) {
     err << "sorvane import-sf2: cannot create a working folder in " << setup.userDataDir << "\n";
     return 1;
