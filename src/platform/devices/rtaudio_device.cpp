@@ -12,6 +12,9 @@
 namespace sorvane {
 namespace {
 
+// Above PulseAudio's own (5), below a JACK server's default (10).
+constexpr int kCallbackPriority = 8;
+
 void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 int renderTrampoline(void* out, void*, unsigned int frames, double, RtAudioStreamStatus status,
@@ -100,6 +103,12 @@ bool RtAudioDevice::open(const AudioStreamConfig& config, AudioRenderer* rendere
   RtAudio::StreamOptions options;
   options.numberOfBuffers = static_cast<unsigned>(config.numberOfBuffers);
   options.streamName = "Sorvane";
+  // Drawing on a software rasteriser can take both cores; the callback thread
+  // asks for round-robin real-time scheduling so it is never starved. Without
+  // the right to it RtAudio starts the thread normally (one stderr line);
+  // JACK's process thread always takes the server's scheduling.
+  options.flags = RTAUDIO_SCHEDULE_REALTIME;
+  options.priority = kCallbackPriority;
   unsigned frames = static_cast<unsigned>(config.bufferFrames);
   context_.renderer = renderer;
   context_.channels = config.channels;
