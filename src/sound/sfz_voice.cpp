@@ -15,6 +15,16 @@ namespace {
 inline float sampleValue(float x) noexcept { return x; }
 inline float sampleValue(int16_t x) noexcept { return static_cast<float>(x) * SampleData::kInt16Scale; }
 
+// The fast path reads the stored value as it is and puts the scale into the
+// gain instead: scaling by a power of two is exact, so the products are the
+// same bits, and the inner loop saves a multiply per channel.
+inline float rawValue(float x) noexcept { return x; }
+inline float rawValue(int16_t x) noexcept { return static_cast<float>(x); }
+template <typename T>
+constexpr float kRawScale = 1.0f;
+template <>
+constexpr float kRawScale<int16_t> = SampleData::kInt16Scale;
+
 }  // namespace
 
 SFZVoice::SFZVoice() { ampeg_.setExponentialDecay(true); }
@@ -178,6 +188,7 @@ namespace {
 
 // The unchecked inner loop: the same arithmetic as renderFrame, for a run
 // in which no gain glide, loop wrap, end or envelope segment change occurs.
+// The gains gl and gr include kRawScale<T>.
 template <typename T, bool kStereoIn, bool kStereoOut, bool kExp>
 void renderRun(const T* inL, const T* inR, float* outL, float* outR, int n,
                double& position, double ratio, float& level, float slope, float gl,
@@ -187,8 +198,8 @@ void renderRun(const T* inL, const T* inR, float* outL, float* outR, int n,
   for (int i = 0; i < n; ++i) {
     auto pos = static_cast<uint32_t>(sp);
     float a = static_cast<float>(sp - pos);
-    float l = a * sampleValue(inL[pos + 1]) + (1.0f - a) * sampleValue(inL[pos]);
-    float r = kStereoIn ? (1.0f - a) * sampleValue(inR[pos]) + a * sampleValue(inR[pos + 1]) : l;
+    float l = a * rawValue(inL[pos + 1]) + (1.0f - a) * rawValue(inL[pos]);
+    float r = kStereoIn ? (1.0f - a) * rawValue(inR[pos]) + a * rawValue(inR[pos + 1]) : l;
     if (kStereoOut) {
       outL[i] += l * gl * e;
       outR[i] += r * gr * e;
@@ -207,11 +218,9 @@ void dispatchRun(bool exp, const T* inL, const T* inR, float* outL, float* outR,
                  double& position, double ratio, float& level, float slope, float gl,
                  float gr) noexcept {
   if (exp) {
-    renderRun<T, kStereoIn, kStereoOut, true>(inL, inR, outL, outR, n, position, ratio, level, slope,
-                                           gl, gr);
+    renderRun<T, kStereoIn, kStereoOut, true>(inL, inR, outL, outR, n, position, ratio, level, slope, gl, gr);
   } else {
-    renderRun<T, kStereoIn, kStereoOut, false>(inL, inR, outL, outR, n, position, ratio, level,
-                                            slope, gl, gr);
+    renderRun<T, kStereoIn, kStereoOut, false>(inL, inR, outL, outR, n, position, ratio, level, slope, gl, gr);
   }
 }
 
@@ -250,22 +259,18 @@ void SFZVoice::renderBlockAs(const SampleData& in, SampleBuffer& out, int start,
     }
     if (run > 0) {
       float* oR = outR ? outR + i : nullptr;
+      const bool exp = ampeg_.exponential;
+      const float gl = currentGainLeft * kRawScale<T>;
+      const float gr = currentGainRight * kRawScale<T>;
+      double& sp = sourceSamplePosition_;
       if (inR && outR) {
-        dispatchRun<T, true, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                currentGainLeft, currentGainRight);
+        dispatchRun<T, true, true>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else if (inR) {
-        dispatchRun<T, true, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                 currentGainLeft, currentGainRight);
+        dispatchRun<T, true, false>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else if (outR) {
-        dispatchRun<T, false, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                 currentGainLeft, currentGainRight);
+        dispatchRun<T, false, true>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else {
-        dispatchRun<T, false, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                  sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                  currentGainLeft, currentGainRight);
+        dispatchRun<T, false, false>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       }
       ampeg_.samplesLeft -= run;
       i += run;
