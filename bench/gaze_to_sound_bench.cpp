@@ -195,7 +195,9 @@ struct Rig {
   std::unique_ptr<EyeXRuntime> eyeX = makePlatformEyeXRuntime();
   Host host;
   GazeInput gaze{clock, host, *eyeX, tracker, [](const std::string&) {}};
-  SampleBuffer block{2, kBlock};
+  std::vector<float> left = std::vector<float>(kBlock);
+  std::vector<float> right = std::vector<float>(kBlock);
+  SampleBuffer block{left.data(), right.data(), kBlock};
 };
 
 void BM_GazeToSound(benchmark::State& state) {

@@ -57,8 +57,7 @@ void addSynth(const Synthesizer* synth, SampleBytes& sum, std::set<std::string>&
   if (!sound) return;
   for (const auto& [path, sample] : sound->samples()) {
     if (!sample || !sample->buffer() || !seen.insert(path).second) continue;
-    const SampleBuffer& b = *sample->buffer();
-    sum.decoded += static_cast<double>(b.channels()) * (b.frames() + SampleBuffer::kGuardFrames) * sizeof(float);
+    sum.decoded += static_cast<double>(sample->buffer()->bytes());
     struct stat st {};
     if (::stat(sample->path().c_str(), &st) == 0) sum.onDisk += static_cast<double>(st.st_size);
     ++sum.files;

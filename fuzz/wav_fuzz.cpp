@@ -19,12 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ogg = size >= 4 && std::memcmp(data, "OggS", 4) == 0;
   sorvane::SampleFile file;
   if (file.loadFromMemory(data, size, ogg ? "ogg" : "wav", "/fuzz/sample")) {
-    const sorvane::SampleBuffer* b = file.buffer();
+    const sorvane::SampleData* b = file.buffer();
     if (!b || !b->allocated()) std::abort();
     for (int c = 0; c < b->channels(); ++c) {
-      const float* d = b->channel(c);
-      for (uint32_t i = 0; i < sorvane::SampleBuffer::kGuardFrames; ++i) {
-        if (d[b->frames() + i] != 0.0f) std::abort();
+      for (uint32_t i = 0; i < sorvane::SampleData::kGuardFrames; ++i) {
+        if (b->value(c, b->frames() + i) != 0.0f) std::abort();
       }
     }
   }

@@ -30,10 +30,9 @@ const char* loopModeName(LoopMode m) {
   }
 }
 
-float channelPeak(const SampleBuffer& b, int c) {
+float channelPeak(const SampleData& b, int c) {
   float peak = 0.0f;
-  const float* d = b.channel(c);
-  for (uint32_t i = 0; d && i < b.frames(); ++i) peak = std::max(peak, std::fabs(d[i]));
+  for (uint32_t i = 0; i < b.frames(); ++i) peak = std::max(peak, std::fabs(b.value(c, i)));
   return peak;
 }
 
@@ -135,7 +134,7 @@ int inspectAudioFile(const InspectOptions& opt, std::ostream& out, std::ostream&
     err << (file.error().empty() ? opt.path + ": not a readable sample" : file.error()) << "\n";
     return 1;
   }
-  const SampleBuffer& b = *file.buffer();
+  const SampleData& b = *file.buffer();
   if (opt.json) {
     JsonWriter w(out);
     w.beginObject();

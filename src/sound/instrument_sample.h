@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sound/sample_buffer.h"
+#include "sound/sample_data.h"
 #include "sound/sample_file.h"
 
 namespace sorvane {
@@ -22,7 +22,7 @@ class InstrumentSample {
   const std::string& path() const { return path_; }
   // The path after the last '/' (backslashes count as '/').
   std::string shortName() const;
-  const SampleBuffer* buffer() const { return buffer_; }
+  const SampleData* buffer() const { return buffer_; }
   int length() const { return length_; }
   double sampleRate() const { return sampleRate_; }
   uint32_t loopStart() const { return loopStart_; }
@@ -34,7 +34,7 @@ class InstrumentSample {
   uint32_t loopStart_ = 0;
   uint32_t loopEnd_ = 0;
   std::string path_;
-  const SampleBuffer* buffer_ = nullptr;  // owned by reader_
+  const SampleData* buffer_ = nullptr;  // owned by reader_
   double sampleRate_ = 44100.0;
   SampleFile reader_;
 };

@@ -26,14 +26,11 @@ std::string extensionOf(const std::string& path) {
   return ext;
 }
 
-// libsndfile hands integer samples over left-justified in an int32.
-float convertInt(int32_t x, int bits) {
-  switch (bits) {
-    case 8: return static_cast<float>(x >> 24) * 0.0078125f;
-    case 16: return static_cast<float>(x >> 16) * 3.0517578125e-05f;
-    default: return static_cast<float>(x / 2147483647.0);  // 24 and 32 bits
-  }
-}
+// libsndfile hands integer samples over left-justified in an int32: the top
+// 16 bits are an 8- or 16-bit sample as int16 (8 bits as v x 256).
+int16_t narrowInt(int32_t x) { return static_cast<int16_t>(x >> 16); }
+// 24 and 32 bits, as the canonical reader converted them.
+float wideInt(int32_t x) { return static_cast<float>(x / 2147483647.0); }
 
 // Stored bits per sample of an integer or float format; 0 for the others.
 int bitsOf(int format) {
@@ -176,17 +173,18 @@ bool SampleFile::readSndfile(SNDFILE* file, int channels, int64_t frames, int ra
   if (channels <= 0) return fail("the channel count is 0");
   if (rate <= 0) return fail("the sample rate is 0");
   if (frames < 0) frames = 0;
-  if (frames > static_cast<int64_t>(SampleBuffer::kMaxFrames)) return fail("longer than 3,600 seconds at 44,100 Hz");
+  if (frames > static_cast<int64_t>(SampleData::kMaxFrames)) return fail("longer than 3,600 seconds at 44,100 Hz");
   channelCount_ = channels;
   sampleRate_ = rate;
   bitsPerSample_ = bitsOf(format);
-  buffer_ = std::make_unique<SampleBuffer>(channels, static_cast<uint32_t>(frames));
+  const bool integer = isIntegerFormat(format);
+  const bool narrow = integer && bitsPerSample_ <= 16;  // kept as int16 without loss
+  buffer_ = std::make_unique<SampleData>(narrow ? SampleFormat::int16 : SampleFormat::float32, channels,
+                                         static_cast<uint32_t>(frames));
   if (!buffer_->allocated()) return fail("out of memory");
 
   // Read in pieces of about 64k values, whatever the channel count.
   const sf_count_t piece = std::max<sf_count_t>(1, 65536 / channels);
-  const bool integer = isIntegerFormat(format);
-  const int bits = bitsPerSample_;
   std::vector<int32_t> ints(integer ? static_cast<size_t>(piece) * channels : 0);
   std::vector<float> floats(integer ? 0 : static_cast<size_t>(piece) * channels);
   const int keep = buffer_->channels();
@@ -196,10 +194,16 @@ bool SampleFile::readSndfile(SNDFILE* file, int channels, int64_t frames, int ra
     sf_count_t got = integer ? sf_readf_int(file, ints.data(), want) : sf_readf_float(file, floats.data(), want);
     if (got <= 0) break;  // a short file keeps the frames read so far
     for (int c = 0; c < keep; ++c) {
-      float* out = buffer_->channel(c) + done;
+      const size_t step = static_cast<size_t>(channels);
+      if (narrow) {
+        int16_t* out = buffer_->channel<int16_t>(c) + done;
+        for (sf_count_t f = 0; f < got; ++f) out[f] = narrowInt(ints[static_cast<size_t>(f) * step + c]);
+        continue;
+      }
+      float* out = buffer_->channel<float>(c) + done;
       for (sf_count_t f = 0; f < got; ++f) {
-        size_t at = static_cast<size_t>(f) * channels + c;
-        float v = integer ? convertInt(ints[at], bits) : floats[at];
+        size_t at = static_cast<size_t>(f) * step + c;
+        float v = integer ? wideInt(ints[at]) : floats[at];
         out[f] = std::isfinite(v) ? v : 0.0f;  // a NaN or Inf in a file must not poison the mix
       }
     }
@@ -245,18 +249,16 @@ bool SampleFile::readOgg(const uint8_t* data, size_t size) {
   if (channels <= 0 || rate <= 0) return fail("Ogg Vorbis stream without channels or rate");
   size_t frames = pcm.size() / static_cast<size_t>(channels);
   if (frames < 1) return fail(broken ? "broken Ogg Vorbis data" : "no samples");
-  if (frames > SampleBuffer::kMaxFrames) return fail("longer than 3,600 seconds at 44,100 Hz");
+  if (frames > SampleData::kMaxFrames) return fail("longer than 3,600 seconds at 44,100 Hz");
   channelCount_ = channels;
   sampleRate_ = static_cast<int32_t>(rate);  // the file's own rate, so it plays in tune
   bitsPerSample_ = 16;
-  buffer_ = std::make_unique<SampleBuffer>(channels, static_cast<uint32_t>(frames));
+  buffer_ = std::make_unique<SampleData>(SampleFormat::int16, channels, static_cast<uint32_t>(frames));
   if (!buffer_->allocated()) return fail("out of memory");
   frameCount_ = static_cast<int32_t>(frames);
   for (int c = 0; c < buffer_->channels(); ++c) {
-    float* out = buffer_->channel(c);
-    for (size_t f = 0; f < frames; ++f) {
-      out[f] = static_cast<float>(pcm[f * static_cast<size_t>(channels) + c]) * 3.0517578125e-05f;
-    }
+    int16_t* out = buffer_->channel<int16_t>(c);
+    for (size_t f = 0; f < frames; ++f) out[f] = pcm[f * static_cast<size_t>(channels) + c];
   }
   return true;
 }

@@ -1,15 +1,17 @@
 #pragma once
-// SampleFile: reads one sample file whole into a SampleBuffer of float
-// samples. Chosen by the extension (case-insensitive): "wav", "flac", "aif"
-// and "aiff" through libsndfile, "ogg" through libvorbisfile. Runs on the
-// thread that loads an instrument, never in the audio callback.
+// SampleFile: reads one sample file whole into SampleData. Chosen by the
+// extension (case-insensitive): "wav", "flac", "aif" and "aiff" through
+// libsndfile, "ogg" through libvorbisfile. Runs on the thread that loads an
+// instrument, never in the audio callback.
 //
 // libsndfile walks the container itself (RIFF chunks in any order, odd sizes
 // with their pad byte, WAVE_FORMAT_EXTENSIBLE, FLAC frames, AIFF chunks), so
-// this file only converts the values. Integer samples convert exactly as the
-// canonical reader did: 16 bits x 2^-15, 24 and 32 bits (the value in the top
-// bits of an int32) / 2147483647.0 in double precision; 8 bits (unsigned,
-// centred at 128) x 2^-7. Float samples are kept, NaN and +-Inf read as 0.
+// this file only converts the values. 8- and 16-bit PCM and Ogg Vorbis (which
+// libvorbisfile decodes to 16-bit words) are kept as int16 (8 bits, unsigned
+// centred at 128, become v x 256), which reads as 16 bits x 2^-15, 8 bits x
+// 2^-7, as the canonical reader converted them. The rest is kept as float:
+// 24 and 32 bits (the value in the top bits of an int32) / 2147483647.0 in
+// double precision; float samples as they are, NaN and +-Inf read as 0.
 // A sample rate or channel count of 0 fails the load with a message naming
 // the file; so does a path that is not a regular file (a folder, a FIFO, a
 // device). The file's loop points are not read.
@@ -18,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "sound/sample_buffer.h"
+#include "sound/sample_data.h"
 
 struct sf_private_tag;
 
@@ -42,7 +44,7 @@ class SampleFile {
 
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
-  const SampleBuffer* buffer() const { return buffer_.get(); }
+  const SampleData* buffer() const { return buffer_.get(); }
   int frameCount() const { return frameCount_; }
   int sampleRate() const { return sampleRate_; }
   int channelCount() const { return channelCount_; }
@@ -65,7 +67,7 @@ class SampleFile {
   int32_t bitsPerSample_ = 0;
   uint32_t loopStart_ = 0;  // no chunk of the file sets the loop points
   uint32_t loopEnd_ = 0;
-  std::unique_ptr<SampleBuffer> buffer_;
+  std::unique_ptr<SampleData> buffer_;
   int32_t frameCount_ = 0;
 };
 

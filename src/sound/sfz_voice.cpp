@@ -3,9 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/sample_data.h"
 #include "sound/sfz_sound.h"
 
 namespace sorvane {
+
+namespace {
+
+// A stored sample as the float the reader would once have stored: int16 x
+// 2^-15 is exact, so both storage forms give the same output.
+inline float sampleValue(float x) noexcept { return x; }
+inline float sampleValue(int16_t x) noexcept { return static_cast<float>(x) * SampleData::kInt16Scale; }
+
+// The fast path reads the stored value as it is and puts the scale into the
+// gain instead: scaling by a power of two is exact, so the products are the
+// same bits, and the inner loop saves a multiply per channel.
+inline float rawValue(float x) noexcept { return x; }
+inline float rawValue(int16_t x) noexcept { return static_cast<float>(x); }
+template <typename T>
+constexpr float kRawScale = 1.0f;
+template <>
+constexpr float kRawScale<int16_t> = SampleData::kInt16Scale;
+
+}  // namespace
 
 SFZVoice::SFZVoice() { ampeg_.setExponentialDecay(true); }
 
@@ -103,8 +123,8 @@ void SFZVoice::calcPitchRatio() {
 
 // One output frame, written out as the reference algorithm. False when the
 // voice has freed itself.
-bool SFZVoice::renderFrame(const float* inL, const float* inR, float* outL, float* outR, int i,
-                           uint32_t frames) noexcept {
+template <typename T>
+bool SFZVoice::renderFrame(const T* inL, const T* inR, float* outL, float* outR, int i, uint32_t frames) noexcept {
   if (targetGainLeft - currentGainLeft > 0.01f) currentGainLeft += 0.0001f;
   if (targetGainRight - currentGainRight > 0.01f) currentGainRight += 0.0001f;
   if (targetGainLeft - currentGainLeft < -0.01f) currentGainLeft -= 0.0001f;
@@ -119,8 +139,8 @@ bool SFZVoice::renderFrame(const float* inL, const float* inR, float* outL, floa
   uint32_t next = pos + 1;
   if (loopStart_ < loopEnd_ && next > loopEnd_) next = loopStart_;
   float a = static_cast<float>(sourceSamplePosition_ - pos);
-  float l = a * inL[next] + (1.0f - a) * inL[pos];
-  float r = inR ? (1.0f - a) * inR[pos] + a * inR[next] : l;
+  float l = a * sampleValue(inL[next]) + (1.0f - a) * sampleValue(inL[pos]);
+  float r = inR ? (1.0f - a) * sampleValue(inR[pos]) + a * sampleValue(inR[next]) : l;
   float e = ampeg_.level;
   if (outR) {
     outL[i] += l * currentGainLeft * e;
@@ -141,15 +161,26 @@ bool SFZVoice::renderFrame(const float* inL, const float* inR, float* outL, floa
   return true;
 }
 
+const SampleData* SFZVoice::playingData() const noexcept {
+  if (!region_ || !region_->sample) return nullptr;
+  const SampleData* in = region_->sample->buffer();
+  return in && in->allocated() ? in : nullptr;
+}
+
 void SFZVoice::renderScalar(SampleBuffer& out, int start, int count) noexcept {
-  if (!region_ || !region_->sample || !region_->sample->buffer()) return;
-  const SampleBuffer& in = *region_->sample->buffer();
-  if (!in.allocated()) return;
+  const SampleData* in = playingData();
+  if (!in) return;
+  if (in->format() == SampleFormat::int16) renderScalarAs<int16_t>(*in, out, start, count);
+  else renderScalarAs<float>(*in, out, start, count);
+}
+
+template <typename T>
+void SFZVoice::renderScalarAs(const SampleData& in, SampleBuffer& out, int start, int count) noexcept {
   float* outL = out.channel(0);
   float* outR = out.channels() >= 2 ? out.channel(1) : nullptr;
   if (!outL) return;
   for (int i = start; i < start + count; ++i) {
-    if (!renderFrame(in.channel(0), in.channel(1), outL, outR, i, in.frames())) return;
+    if (!renderFrame(in.channel<T>(0), in.channel<T>(1), outL, outR, i, in.frames())) return;
   }
 }
 
@@ -157,8 +188,9 @@ namespace {
 
 // The unchecked inner loop: the same arithmetic as renderFrame, for a run
 // in which no gain glide, loop wrap, end or envelope segment change occurs.
-template <bool kStereoIn, bool kStereoOut, bool kExp>
-void renderRun(const float* inL, const float* inR, float* outL, float* outR, int n,
+// The gains gl and gr include kRawScale<T>.
+template <typename T, bool kStereoIn, bool kStereoOut, bool kExp>
+void renderRun(const T* inL, const T* inR, float* outL, float* outR, int n,
                double& position, double ratio, float& level, float slope, float gl,
                float gr) noexcept {
   double sp = position;
@@ -166,8 +198,8 @@ void renderRun(const float* inL, const float* inR, float* outL, float* outR, int
   for (int i = 0; i < n; ++i) {
     auto pos = static_cast<uint32_t>(sp);
     float a = static_cast<float>(sp - pos);
-    float l = a * inL[pos + 1] + (1.0f - a) * inL[pos];
-    float r = kStereoIn ? (1.0f - a) * inR[pos] + a * inR[pos + 1] : l;
+    float l = a * rawValue(inL[pos + 1]) + (1.0f - a) * rawValue(inL[pos]);
+    float r = kStereoIn ? (1.0f - a) * rawValue(inR[pos]) + a * rawValue(inR[pos + 1]) : l;
     if (kStereoOut) {
       outL[i] += l * gl * e;
       outR[i] += r * gr * e;
@@ -181,30 +213,33 @@ void renderRun(const float* inL, const float* inR, float* outL, float* outR, int
   level = e;
 }
 
-template <bool kStereoIn, bool kStereoOut>
-void dispatchRun(bool exp, const float* inL, const float* inR, float* outL, float* outR, int n,
+template <typename T, bool kStereoIn, bool kStereoOut>
+void dispatchRun(bool exp, const T* inL, const T* inR, float* outL, float* outR, int n,
                  double& position, double ratio, float& level, float slope, float gl,
                  float gr) noexcept {
   if (exp) {
-    renderRun<kStereoIn, kStereoOut, true>(inL, inR, outL, outR, n, position, ratio, level, slope,
-                                           gl, gr);
+    renderRun<T, kStereoIn, kStereoOut, true>(inL, inR, outL, outR, n, position, ratio, level, slope, gl, gr);
   } else {
-    renderRun<kStereoIn, kStereoOut, false>(inL, inR, outL, outR, n, position, ratio, level,
-                                            slope, gl, gr);
+    renderRun<T, kStereoIn, kStereoOut, false>(inL, inR, outL, outR, n, position, ratio, level, slope, gl, gr);
   }
 }
 
 }  // namespace
 
 void SFZVoice::renderNextBlock(SampleBuffer& out, int start, int count) noexcept {
-  if (!region_ || !region_->sample || !region_->sample->buffer()) return;
-  const SampleBuffer& in = *region_->sample->buffer();
-  if (!in.allocated()) return;
+  const SampleData* in = playingData();
+  if (!in) return;
+  if (in->format() == SampleFormat::int16) renderBlockAs<int16_t>(*in, out, start, count);
+  else renderBlockAs<float>(*in, out, start, count);
+}
+
+template <typename T>
+void SFZVoice::renderBlockAs(const SampleData& in, SampleBuffer& out, int start, int count) noexcept {
   float* outL = out.channel(0);
   float* outR = out.channels() >= 2 ? out.channel(1) : nullptr;
   if (!outL) return;
-  const float* inL = in.channel(0);
-  const float* inR = in.channel(1);
+  const T* inL = in.channel<T>(0);
+  const T* inR = in.channel<T>(1);
   const uint32_t frames = in.frames();
   int i = start;
   const int stop = start + count;
@@ -224,22 +259,18 @@ void SFZVoice::renderNextBlock(SampleBuffer& out, int start, int count) noexcept
     }
     if (run > 0) {
       float* oR = outR ? outR + i : nullptr;
+      const bool exp = ampeg_.exponential;
+      const float gl = currentGainLeft * kRawScale<T>;
+      const float gr = currentGainRight * kRawScale<T>;
+      double& sp = sourceSamplePosition_;
       if (inR && outR) {
-        dispatchRun<true, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                currentGainLeft, currentGainRight);
+        dispatchRun<T, true, true>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else if (inR) {
-        dispatchRun<true, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                 currentGainLeft, currentGainRight);
+        dispatchRun<T, true, false>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else if (outR) {
-        dispatchRun<false, true>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                 sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                 currentGainLeft, currentGainRight);
+        dispatchRun<T, false, true>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else {
-        dispatchRun<false, false>(ampeg_.exponential, inL, inR, outL + i, oR, run,
-                                  sourceSamplePosition_, pitchRatio_, ampeg_.level, ampeg_.slope,
-                                  currentGainLeft, currentGainRight);
+        dispatchRun<T, false, false>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       }
       ampeg_.samplesLeft -= run;
       i += run;

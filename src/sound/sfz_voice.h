@@ -2,7 +2,9 @@
 // SFZVoice: plays one region of an SFZSound: reads the sample at the pitch
 // ratio with linear interpolation, optional looping, a gliding stereo gain
 // and the AmpEnvelope, and adds into the render block. Owned by its SFZSynth;
-// every method runs on the rendering thread.
+// every method runs on the rendering thread. Samples stored as int16 or as
+// float (SampleData) take the same arithmetic: the render calls choose the
+// form once per call, and an int16 value is read as value x 2^-15.
 
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 
 namespace sorvane {
 
+class SampleData;
 class SFZSound;
 
 class SFZVoice : public SynthesizerVoice {
@@ -46,8 +49,14 @@ class SFZVoice : public SynthesizerVoice {
 
  private:
   void calcPitchRatio();
-  bool renderFrame(const float* inL, const float* inR, float* outL, float* outR, int i,
-                   uint32_t frames) noexcept;
+  // The sample data a render may read, or null.
+  const SampleData* playingData() const noexcept;
+  template <typename T>
+  bool renderFrame(const T* inL, const T* inR, float* outL, float* outR, int i, uint32_t frames) noexcept;
+  template <typename T>
+  void renderScalarAs(const SampleData& in, SampleBuffer& out, int start, int count) noexcept;
+  template <typename T>
+  void renderBlockAs(const SampleData& in, SampleBuffer& out, int start, int count) noexcept;
 
   const SoundRegion* region_ = nullptr;
   int32_t midiNote_ = 0;

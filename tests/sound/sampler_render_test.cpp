@@ -28,7 +28,8 @@ TEST(SamplerRender, RendersNotesInTuneIntoAWav) {
   ASSERT_TRUE(f.load(dir + "/o.wav")) << f.error();
   EXPECT_EQ(f.sampleRate(), 48000);
   ASSERT_EQ(f.buffer()->channels(), 2);
-  const float* l = f.buffer()->channel(0);
+  const float* l = f.buffer()->channel<float>(0);  // a --float WAV
+  ASSERT_NE(l, nullptr);
   std::vector<float> first(l + 1000, l + 47000), second(l + 122400, l + 165600);
   EXPECT_NEAR(1200 * std::log2(measureHz(first, 48000) / 440.0), 0.0, 1.0);
   EXPECT_NEAR(1200 * std::log2(measureHz(second, 48000) / 880.0), 0.0, 1.0);
@@ -55,7 +56,7 @@ TEST(SamplerRender, UserGainComesFromTheInstrumentsCatalogVolume) {
     SampleFile f;
     EXPECT_TRUE(f.load(res + "/o.wav")) << f.error();
     float peak = 0;
-    for (uint32_t i = 0; i < f.buffer()->frames(); ++i) peak = std::max(peak, std::fabs(f.buffer()->channel(0)[i]));
+    for (uint32_t i = 0; i < f.buffer()->frames(); ++i) peak = std::max(peak, std::fabs(f.buffer()->value(0, i)));
     return peak;
   };
   float inNoCatalog = peakWith("");      // stepper 10: gain 10^1.4/10

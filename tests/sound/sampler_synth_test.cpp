@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -289,22 +290,34 @@ TEST(SamplerSynth, MonoBlockTakesTheAverageOfBothSides) {
   EXPECT_NEAR(rig.left[0], 0.5f * right * 0.5f, 1e-4);
 }
 
-// The run-based fast path must give exactly the reference loop's output.
-TEST(SamplerSynth, FastPathMatchesScalarReference) {
+// A mono and a stereo sample, as 16-bit files (int16 storage) or as float
+// files holding the same values (float storage).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> monoAndStereoFiles(bool asFloat) {
   std::vector<float> stereo;
   for (int i = 0; i < 3000; ++i) {
     stereo.push_back(static_cast<float>(std::sin(i * 0.05)));
     stereo.push_back(static_cast<float>(std::cos(i * 0.031)));
   }
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"m.wav", sineWav(440, 44100, 0.05)}, {"s.wav", wavBytes(2, 32000, 16, pcm16(stereo))}};
-  const char* sfz =
-      "<region> key=60 sample=m.wav\n"
-      "<region> key=61 sample=s.wav offset=7 end=2500 pan=30\n"
-      "<region> key=62 sample=s.wav loop_mode=loop_continuous loop_start=100 loop_end=333\n"
-      "<region> key=63 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=1000 "
-      "ampeg_vel2attack=0.01 ampeg_vel2sustain=60 ampeg_vel2decay=-99.99\n";
+  return {{"m.wav", sineWav(440, 44100, 0.05, 0.5f, asFloat)},
+          {"s.wav", asFloat ? wavBytes(2, 32000, 32, float32Of16(stereo), 3) : wavBytes(2, 32000, 16, pcm16(stereo))}};
+}
+
+// Plain, offset and end, loops, pan, a velocity-shaped envelope.
+const char* const kVoiceCasesSfz =
+    "<region> key=60 sample=m.wav\n"
+    "<region> key=61 sample=s.wav offset=7 end=2500 pan=30\n"
+    "<region> key=62 sample=s.wav loop_mode=loop_continuous loop_start=100 loop_end=333\n"
+    "<region> key=63 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=1000 "
+    "ampeg_vel2attack=0.01 ampeg_vel2sustain=60 ampeg_vel2decay=-99.99\n";
+
+// The run-based fast path must give exactly the reference loop's output,
+// for either storage form.
+TEST(SamplerSynth, FastPathMatchesScalarReference) {
+  for (bool asFloat : {false, true})
   for (bool monoOut : {false, true}) {
+    SCOPED_TRACE(std::string(asFloat ? "float" : "int16") + (monoOut ? ", mono out" : ", stereo out"));
+    const auto files = monoAndStereoFiles(asFloat);
+    const char* sfz = kVoiceCasesSfz;
     Rig fast(sfz, files), ref(sfz, files);
     std::vector<float> fl, fr, rl, rr;
     int block = 0;
@@ -328,6 +341,43 @@ TEST(SamplerSynth, FastPathMatchesScalarReference) {
       block += n;
     }
     EXPECT_GT(block, 0);
+  }
+}
+
+const SampleData* loadedData(const Rig& rig, const std::string& name) {
+  for (const auto& [path, sample] : rig.synth->sfzSound()->samples())
+    if (sample->shortName() == name) return sample->buffer();
+  return nullptr;
+}
+
+// 16-bit sources are kept as int16 and read as value x 2^-15, which is the
+// float they were once converted to: the output is the same bit for bit.
+TEST(SamplerSynth, Int16StorageRendersAsTheFloatCopy) {
+  Rig ints(kVoiceCasesSfz, monoAndStereoFiles(false)), floats(kVoiceCasesSfz, monoAndStereoFiles(true));
+  for (const char* name : {"m.wav", "s.wav"}) {
+    ASSERT_NE(loadedData(ints, name), nullptr);
+    ASSERT_NE(loadedData(floats, name), nullptr);
+    EXPECT_EQ(loadedData(ints, name)->format(), SampleFormat::int16);
+    EXPECT_EQ(loadedData(floats, name)->format(), SampleFormat::float32);
+    EXPECT_EQ(loadedData(ints, name)->bytes() * 2, loadedData(floats, name)->bytes());
+  }
+  for (bool monoOut : {false, true}) {
+    SCOPED_TRACE(monoOut ? "mono out" : "stereo out");
+    for (Rig* r : {&ints, &floats}) {
+      r->left.clear();
+      r->right.clear();
+      for (int n = 60; n <= 63; ++n) r->synth->noteOn(1, n, 0.2f + 0.2f * (n - 60));
+      r->render(700, monoOut);
+      r->synth->pitchWheel(1, 5000);  // an odd ratio between frames
+      r->render(1300, monoOut);
+      r->synth->noteOff(1, 62, true);
+      r->render(2000, monoOut);
+      r->synth->allNotesOff(1, false);
+      r->apply();
+    }
+    EXPECT_EQ(ints.left, floats.left);
+    EXPECT_EQ(ints.right, floats.right);
+    EXPECT_GT(*std::max_element(ints.left.begin(), ints.left.end()), 0.1f);
   }
 }
 

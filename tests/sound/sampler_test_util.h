@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,19 @@ inline std::vector<uint8_t> pcm16(const std::vector<float>& interleaved) {
   return d;
 }
 
+// The values pcm16 stores, written as 32-bit float data (v x 2^-15): a file
+// that loads as float storage holding exactly the 16-bit file's values.
+inline std::vector<uint8_t> float32Of16(const std::vector<float>& interleaved) {
+  std::vector<uint8_t> d;
+  for (float f : interleaved) {
+    float v = static_cast<float>(std::lround(std::fmax(-1.0f, std::fmin(1.0f, f)) * 32767.0f)) / 32768.0f;
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    put32(d, u);
+  }
+  return d;
+}
+
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
@@ -73,11 +87,12 @@ inline void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A sine of `hz` at `rate`, `seconds` long, mono 16-bit.
-inline std::vector<uint8_t> sineWav(double hz, int rate, double seconds, float amp = 0.5f) {
+// A sine of `hz` at `rate`, `seconds` long, mono 16-bit (or the same values
+// as 32-bit float data).
+inline std::vector<uint8_t> sineWav(double hz, int rate, double seconds, float amp = 0.5f, bool asFloat = false) {
   std::vector<float> s(static_cast<size_t>(rate * seconds));
   for (size_t i = 0; i < s.size(); ++i) s[i] = amp * static_cast<float>(std::sin(2 * M_PI * hz * i / rate));
-  return wavBytes(1, rate, 16, pcm16(s));
+  return asFloat ? wavBytes(1, rate, 32, float32Of16(s), 3) : wavBytes(1, rate, 16, pcm16(s));
 }
 
 // A fresh scratch folder under the test temp dir.

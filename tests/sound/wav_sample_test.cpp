@@ -21,42 +21,52 @@ bool loadWav(SampleFile& f, const std::vector<uint8_t>& bytes) {
   return f.loadFromMemory(bytes.data(), bytes.size(), "wav", "/x/s.wav");
 }
 
+std::vector<float> channelValues(const SampleData& d, int c, int frames) {
+  std::vector<float> x;
+  for (int i = 0; i < frames; ++i) x.push_back(d.value(c, static_cast<uint32_t>(i)));
+  return x;
+}
+
 TEST(WavSample, Canonical16BitStereo) {
   std::vector<uint8_t> data;
   for (int16_t v : {1000, -32768, 32767, 0, -1, 2}) put16(data, static_cast<uint16_t>(v));
   SampleFile f;
   ASSERT_TRUE(loadWav(f, wavBytes(2, 48000, 16, data)));
   ASSERT_NE(f.buffer(), nullptr);
+  EXPECT_EQ(f.buffer()->format(), SampleFormat::int16);
   EXPECT_EQ(f.buffer()->channels(), 2);
   EXPECT_EQ(f.frameCount(), 3);
   EXPECT_EQ(f.sampleRate(), 48000);
-  EXPECT_EQ(f.buffer()->channel(0)[0], 1000.0f / 32768.0f);
-  EXPECT_EQ(f.buffer()->channel(1)[0], -1.0f);
-  EXPECT_EQ(f.buffer()->channel(1)[2], 2.0f / 32768.0f);
+  EXPECT_EQ(f.buffer()->value(0, 0), 1000.0f / 32768.0f);
+  EXPECT_EQ(f.buffer()->value(1, 0), -1.0f);
+  EXPECT_EQ(f.buffer()->value(1, 2), 2.0f / 32768.0f);
   for (int c = 0; c < 2; ++c)
-    for (uint32_t i = 3; i < 3 + SampleBuffer::kGuardFrames; ++i) EXPECT_EQ(f.buffer()->channel(c)[i], 0.0f);
+    for (uint32_t i = 3; i < 3 + SampleData::kGuardFrames; ++i) EXPECT_EQ(f.buffer()->value(c, i), 0.0f);
 }
 
 TEST(WavSample, BitDepthsConvert) {
   SampleFile f;
   ASSERT_TRUE(loadWav(f, wavBytes(1, 44100, 24, {0x00, 0x00, 0x80, 0xff, 0xff, 0x7f})));
-  EXPECT_EQ(f.buffer()->channel(0)[0], static_cast<float>(-2147483648.0 / 2147483647.0));
-  EXPECT_EQ(f.buffer()->channel(0)[1], static_cast<float>(2147483392.0 / 2147483647.0));
+  EXPECT_EQ(f.buffer()->format(), SampleFormat::float32);  // 24 bits do not fit 16 without loss
+  EXPECT_EQ(f.buffer()->value(0, 0), static_cast<float>(-2147483648.0 / 2147483647.0));
+  EXPECT_EQ(f.buffer()->value(0, 1), static_cast<float>(2147483392.0 / 2147483647.0));
 
   ASSERT_TRUE(loadWav(f, wavBytes(1, 44100, 32, {0x00, 0x00, 0x00, 0x40})));
-  EXPECT_EQ(f.buffer()->channel(0)[0], static_cast<float>(1073741824.0 / 2147483647.0));
+  EXPECT_EQ(f.buffer()->value(0, 0), static_cast<float>(1073741824.0 / 2147483647.0));
 
   // 32-bit float (format 3): 0.25f is 0x3e800000.
   ASSERT_TRUE(loadWav(f, wavBytes(1, 44100, 32, {0x00, 0x00, 0x80, 0x3e}, 3)));
-  EXPECT_EQ(f.buffer()->channel(0)[0], 0.25f);
+  EXPECT_EQ(f.buffer()->format(), SampleFormat::float32);
+  EXPECT_EQ(f.buffer()->value(0, 0), 0.25f);
 
   // 8-bit samples are unsigned, centred at 128.
   ASSERT_TRUE(loadWav(f, wavBytes(1, 22050, 8, {0, 128, 255, 64})));
+  EXPECT_EQ(f.buffer()->format(), SampleFormat::int16);
   EXPECT_EQ(f.frameCount(), 4);
-  EXPECT_EQ(f.buffer()->channel(0)[0], -1.0f);
-  EXPECT_EQ(f.buffer()->channel(0)[1], 0.0f);
-  EXPECT_EQ(f.buffer()->channel(0)[2], 127.0f / 128.0f);
-  EXPECT_EQ(f.buffer()->channel(0)[3], -0.5f);
+  EXPECT_EQ(f.buffer()->value(0, 0), -1.0f);
+  EXPECT_EQ(f.buffer()->value(0, 1), 0.0f);
+  EXPECT_EQ(f.buffer()->value(0, 2), 127.0f / 128.0f);
+  EXPECT_EQ(f.buffer()->value(0, 3), -0.5f);
 }
 
 // A RIFF file of the given chunks; odd chunk sizes get their pad byte.
@@ -131,16 +141,16 @@ TEST(WavSample, ChunksAreWalkedInAnyOrder) {
     ASSERT_TRUE(loadWav(f, c.bytes)) << f.error();
     EXPECT_EQ(f.frameCount(), 3);
     EXPECT_EQ(f.sampleRate(), 44100);
-    EXPECT_NEAR(f.buffer()->channel(0)[0], 0.5f, 1e-4);
-    EXPECT_NEAR(f.buffer()->channel(0)[1], -0.25f, 1e-4);
+    EXPECT_NEAR(f.buffer()->value(0, 0), 0.5f, 1e-4);
+    EXPECT_NEAR(f.buffer()->value(0, 1), -0.25f, 1e-4);
   }
 }
 
 TEST(WavSample, NonFiniteFloatSamplesReadAsZero) {
   SampleFile f;
   ASSERT_TRUE(loadWav(f, wavBytes(1, 44100, 32, floats({NAN, INFINITY, -INFINITY, 0.5f}), 3)));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.buffer()->channel(0)[i], 0.0f) << i;
-  EXPECT_EQ(f.buffer()->channel(0)[3], 0.5f);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.buffer()->value(0, i), 0.0f) << i;
+  EXPECT_EQ(f.buffer()->value(0, 3), 0.5f);
 }
 
 TEST(WavSample, MoreThanTwoChannelsKeepsTheFirstTwo) {
@@ -148,8 +158,8 @@ TEST(WavSample, MoreThanTwoChannelsKeepsTheFirstTwo) {
   ASSERT_TRUE(loadWav(f, wavBytes(3, 44100, 16, pcm16({0.5f, -0.5f, 0.25f, 0.0f, 0.0f, 1.0f}))));
   EXPECT_EQ(f.buffer()->channels(), 2);
   EXPECT_EQ(f.frameCount(), 2);
-  EXPECT_NEAR(f.buffer()->channel(1)[0], -0.5f, 1e-4);
-  EXPECT_EQ(f.buffer()->channel(1)[1], 0.0f);
+  EXPECT_NEAR(f.buffer()->value(1, 0), -0.5f, 1e-4);
+  EXPECT_EQ(f.buffer()->value(1, 1), 0.0f);
 }
 
 TEST(WavSample, DataSizePastTheEndReadsTheBytesPresent) {
@@ -200,7 +210,7 @@ TEST(WavSample, LargeChannelCountIsNotZero) {
     EXPECT_EQ(f.channelCount(), 65535);
     EXPECT_EQ(f.frameCount(), 2);
     EXPECT_EQ(f.buffer()->channels(), 2);
-    EXPECT_EQ(f.buffer()->channel(1)[0], 0.5f);
+    EXPECT_EQ(f.buffer()->value(1, 0), 0.5f);
   } else {
     EXPECT_EQ(f.error().find("the channel count is 0"), std::string::npos) << f.error();
   }
@@ -223,13 +233,18 @@ TEST(WavSample, OnlyRegularFilesAreRead) {
 // sox -n -b 16 -r 32000 -c 1 tone.flac synth 0.1 sine 1000 vol 0.5, and the
 // same as tone.aiff with -b 24.
 TEST(WavSample, FlacAndAiffRead) {
-  for (const char* name : {"tone.flac", "tone.aiff"}) {
+  const struct {
+    const char* name;
+    SampleFormat format;
+  } cases[] = {{"tone.flac", SampleFormat::int16}, {"tone.aiff", SampleFormat::float32}};
+  for (const auto& [name, format] : cases) {
     SCOPED_TRACE(name);
     InstrumentSample s(std::string(SORVANE_TEST_DATA) + "/sound/" + name);
     ASSERT_TRUE(s.load()) << s.reader().error();
+    EXPECT_EQ(s.buffer()->format(), format);
     EXPECT_EQ(s.sampleRate(), 32000.0);
     EXPECT_EQ(s.length(), 3200);
-    std::vector<float> x(s.buffer()->channel(0), s.buffer()->channel(0) + s.length());
+    std::vector<float> x = channelValues(*s.buffer(), 0, s.length());
     EXPECT_NEAR(*std::max_element(x.begin(), x.end()), 0.5f, 0.01f);
     EXPECT_NEAR(testing_util::measureHz(x, 32000.0, 100), 1000.0, 1.0);
   }
@@ -263,8 +278,9 @@ TEST(WavSample, OggKeepsItsOwnSampleRate) {
   ASSERT_TRUE(s.load()) << s.reader().error();
   EXPECT_EQ(s.sampleRate(), 48000.0);
   EXPECT_EQ(s.buffer()->channels(), 1);
+  EXPECT_EQ(s.buffer()->format(), SampleFormat::int16);  // libvorbisfile decodes to 16-bit words
   EXPECT_NEAR(s.length(), 12000, 1);
-  std::vector<float> x(s.buffer()->channel(0), s.buffer()->channel(0) + s.length());
+  std::vector<float> x = channelValues(*s.buffer(), 0, s.length());
   EXPECT_NEAR(testing_util::measureHz(x, 48000.0, 100), 1000.0, 1.0);
 
   SampleFile f;
