@@ -170,8 +170,12 @@ void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& 
     hooks.noteButtons = [&] { noteButtons_.drawNoteButtons(g, ui, c); };
     hooks.centreButton = [&] { noteButtons_.drawCentreButton(g, ui, c); };
   }
+  // The keyboard changes only when the player moves to another key or the
+  // layout, colours or song marks change: kept as pixels in between.
+  g.beginCachedLayer();
   view_.drawBackground(g, s);
   view_.drawKeyboard(g, s, hooks);
+  g.endCachedLayer();
 }
 
 void AppPlay::silence() {
