@@ -157,8 +157,9 @@ Result freePlay(Window& window, GlGraphics& g, const std::string& res, int frame
     g.beginCachedLayer();
     view.drawBackground(g, s);
     view.drawKeyboard(g, s);
+    catalogButton.drawStill(g, ui);  // as the program keeps the main screen's buttons
     g.endCachedLayer();
-    catalogButton.draw(g, ui);
+    catalogButton.drawLive(g, ui);
     view.drawOverlays(g, s);
     drawTextBox(g, FontSize::Small, warning, 0.85f * window.width(), 0.88f * window.height());
   }, shot);

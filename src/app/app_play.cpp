@@ -161,7 +161,8 @@ void AppPlay::update(UiContext& ui, int width, int height) {
   if (selector_.dwellNotesActive()) noteButtons_.update(ui, conditions());
 }
 
-void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s) {
+void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,
+                   const std::function<void()>& alsoKept) {
   const NoteButtonConditions c = conditions();
   const bool dwell = selector_.dwellNotesActive();
   KeyboardHooks hooks;
@@ -175,6 +176,7 @@ void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& 
   g.beginCachedLayer();
   view_.drawBackground(g, s);
   view_.drawKeyboard(g, s, hooks);
+  if (alsoKept) alsoKept();
   g.endCachedLayer();
 }
 
