@@ -148,7 +148,8 @@ void DrawRecording::replay(Graphics& g) const {
       case Op::Polygon: {
         const uint32_t n = r.get<uint32_t>();
         points.resize(n);
-        std::memcpy(points.data(), r.take(n * sizeof(Point)), n * sizeof(Point));
+        const uint8_t* at = r.take(n * sizeof(Point));
+        if (n > 0) std::memcpy(points.data(), at, n * sizeof(Point));
         g.polygon(points);
         break;
       }

@@ -70,6 +70,14 @@ TEST(DrawRecording, ReplayMakesTheSameCallsInOrder) {
   EXPECT_EQ(replayed.calls[8].text, "Frère");
   EXPECT_EQ(replayed.calls[8].font, FontSize::Large);
   EXPECT_EQ(replayed.calls[8].y, 34);
+
+  DrawRecording empty;
+  empty.polygon({});
+  empty.text(FontSize::Small, "", 0, 0);
+  RecordingGraphics none;
+  empty.replay(none);
+  ASSERT_EQ(none.calls.size(), 2u);
+  EXPECT_TRUE(none.calls[0].points.empty());
 }
 
 TEST(DrawRecording, AnyChangeMakesTheRecordingDiffer) {
