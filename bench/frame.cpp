@@ -2,7 +2,9 @@
 // of dwell buttons with labels, each drawn for a number of frames (180 by
 // default) through GlGraphics, as the program draws them. The figure is the
 // process CPU time (every thread, so a software rasteriser's threads count)
-// divided by the frames, and the wall time beside it.
+// divided by the frames, and the wall time beside it, with the number of
+// frames that showed the kept pixels of the cached layer (keyboard, or the
+// page's still buttons) instead of drawing it.
 //
 //   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/frame [FRAMES] [--shot PREFIX] [--only free|page]
 //
@@ -54,6 +56,7 @@ class SilentPlayer final : public NotePlayer {
 struct Result {
   double cpuMsPerFrame = 0;
   double wallMsPerFrame = 0;
+  int keptFrames = 0;  // frames that showed the cached layer's kept pixels
 };
 
 // Draws `frames` frames through `draw(frame)`, swapping each; the first
@@ -70,16 +73,17 @@ Result measure(Window& window, GlGraphics& g, int frames, const std::function<vo
     frame(i);
     glfwSwapBuffers(window.handle());
   }
+  Result r;
   const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
   for (int i = 0; i < frames; ++i) {
     frame(kWarmUp + i);
+    if (g.lastLayerResult() == GlGraphics::LayerResult::Reused) ++r.keptFrames;
     if (i == frames - 1 && !shot.empty()) {
       std::string error;
       if (!g.readFrame().savePng(shot, &error)) std::fprintf(stderr, "frame: %s\n", error.c_str());
     }
     glfwSwapBuffers(window.handle());
   }
-  Result r;
   r.cpuMsPerFrame = 1000.0 * (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / frames;
   r.wallMsPerFrame = 1000.0 * (seconds(CLOCK_MONOTONIC) - wall0) / frames;
   return r;
@@ -150,9 +154,12 @@ Result freePlay(Window& window, GlGraphics& g, const std::string& res, int frame
     selector.selectNotes(p.x, p.y);
     ui.gazePoint = p;
     s.gaze = p;
+    g.beginCachedLayer();
     view.drawBackground(g, s);
     view.drawKeyboard(g, s);
-    catalogButton.draw(g, ui);
+    catalogButton.drawStill(g, ui);  // as the program keeps the main screen's buttons
+    g.endCachedLayer();
+    catalogButton.drawLive(g, ui);
     view.drawOverlays(g, s);
     drawTextBox(g, FontSize::Small, warning, 0.85f * window.width(), 0.88f * window.height());
   }, shot);
@@ -217,11 +224,13 @@ int run(int argc, char** argv) {
               renderer ? renderer : "?", frames);
   if (only.empty() || only == "free") {
     const Result f = freePlay(window, g, res, frames, shot.empty() ? "" : shot + "-free.png");
-    std::printf("free play: %.2f ms CPU per frame (%.2f ms wall)\n", f.cpuMsPerFrame, f.wallMsPerFrame);
+    std::printf("free play: %.2f ms CPU per frame (%.2f ms wall), kept layer shown in %d frames\n",
+                f.cpuMsPerFrame, f.wallMsPerFrame, f.keptFrames);
   }
   if (only.empty() || only == "page") {
     const Result p = page(window, g, res, frames, shot.empty() ? "" : shot + "-page.png");
-    std::printf("page:      %.2f ms CPU per frame (%.2f ms wall)\n", p.cpuMsPerFrame, p.wallMsPerFrame);
+    std::printf("page:      %.2f ms CPU per frame (%.2f ms wall), kept layer shown in %d frames\n",
+                p.cpuMsPerFrame, p.wallMsPerFrame, p.keptFrames);
   }
   return 0;
 }

@@ -489,9 +489,16 @@ void App::draw() {
     play_.drawOverlays(g_, view_);
     gaze_.input().hideStatusWindowForPage();
   } else {
-    play_.draw(g_, ui_, view_);
+    // Without a song nothing is drawn between the keyboard and the main
+    // screen, so its still buttons can be kept with the keyboard.
+    const bool keepMainScreen = top == &mainScreen_ && !songRun_.hasSong();
+    play_.draw(g_, ui_, view_, keepMainScreen ? [this] { mainScreen_.drawStill(g_, ui_); } : std::function<void()>());
     songRun_.draw(g_, guidanceState());
-    top->draw(g_, ui_);
+    if (keepMainScreen) {
+      mainScreen_.drawLive(g_, ui_);
+    } else {
+      top->draw(g_, ui_);
+    }
     songRun_.drawTimingChart(g_, clock_.millis());
     play_.drawOverlays(g_, view_);
     gaze_.input().checkGazePresence(g_);

@@ -161,7 +161,8 @@ void AppPlay::update(UiContext& ui, int width, int height) {
   if (selector_.dwellNotesActive()) noteButtons_.update(ui, conditions());
 }
 
-void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s) {
+void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,
+                   const std::function<void()>& alsoKept) {
   const NoteButtonConditions c = conditions();
   const bool dwell = selector_.dwellNotesActive();
   KeyboardHooks hooks;
@@ -170,8 +171,13 @@ void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& 
     hooks.noteButtons = [&] { noteButtons_.drawNoteButtons(g, ui, c); };
     hooks.centreButton = [&] { noteButtons_.drawCentreButton(g, ui, c); };
   }
+  // The keyboard changes only when the player moves to another key or the
+  // layout, colours or song marks change: kept as pixels in between.
+  g.beginCachedLayer();
   view_.drawBackground(g, s);
   view_.drawKeyboard(g, s, hooks);
+  if (alsoKept) alsoKept();
+  g.endCachedLayer();
 }
 
 void AppPlay::silence() {

@@ -79,7 +79,10 @@ class AppPlay {
 
   // Per frame.  [main]
   void update(UiContext& ui, int width, int height);
-  void draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s);
+  // Background and keyboard as one cached layer; `alsoKept` draws more into
+  // it, on top (the main screen's still buttons in free play).
+  void draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,
+            const std::function<void()>& alsoKept = {});
   void drawOverlays(Graphics& g, const InstrumentViewState& s) { view_.drawOverlays(g, s); }
   void drawInactiveMessage(Graphics& g, const InstrumentViewState& s) { view_.drawInactiveMessage(g, s); }
 

@@ -51,6 +51,14 @@ class Graphics {
     return true;
   }
 
+  // The bottom of the frame (the keyboard) through a cache of pixels: the
+  // calls between these two may be kept and shown again, without drawing,
+  // while a later frame makes exactly the same calls with the same state.
+  // Implementations without such a cache draw directly; so does the window's
+  // when something other than a clear was drawn before the layer this frame.
+  virtual void beginCachedLayer() {}
+  virtual void endCachedLayer() {}
+
   // State.
   virtual void setColor(Color c) = 0;
   virtual void setFill(bool filled) = 0;     // fill mode on, or outline mode

@@ -75,8 +75,22 @@ CatalogPage::Event CatalogPage::update(UiContext& ctx) {
 }
 
 void CatalogPage::draw(Graphics& g, const UiContext& ctx) const {
-  for (const DwellButton& b : buttons_) b.draw(g, ctx);
-  playFree_.draw(g, ctx);
+  g.beginCachedLayer();
+  drawStill(g, ctx);
+  g.endCachedLayer();
+  drawLive(g, ctx);
+}
+
+// The buttons do not overlap, so drawing every still part before any live
+// part looks the same as drawing button after button.
+void CatalogPage::drawStill(Graphics& g, const UiContext& ctx) const {
+  for (const DwellButton& b : buttons_) b.drawStill(g, ctx);
+  playFree_.drawStill(g, ctx);
+}
+
+void CatalogPage::drawLive(Graphics& g, const UiContext& ctx) const {
+  for (const DwellButton& b : buttons_) b.drawLive(g, ctx);
+  playFree_.drawLive(g, ctx);
 }
 
 SongCatalog::Action CatalogPage::select(const UiContext& ctx) {

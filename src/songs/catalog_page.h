@@ -39,7 +39,12 @@ class CatalogPage {
   // PlayFreeSelected: the caller returns the mode selector to "Play;with rhythm"
   // and the number of keys to the persisted note count.
   Event update(UiContext& ctx);
+  // The buttons' still parts as a cached layer (so it must come first in the
+  // frame, after the clear), their live parts on top. drawStill/drawLive let
+  // a screen put its own buttons into the same layer.
   void draw(Graphics& g, const UiContext& ctx) const;
+  void drawStill(Graphics& g, const UiContext& ctx) const;
+  void drawLive(Graphics& g, const UiContext& ctx) const;
 
   // The Select button fired. EnteredFolder has rebuilt the buttons already.
   SongCatalog::Action select(const UiContext& ctx);

@@ -165,10 +165,17 @@ void CatalogScreen::select(UiContext& ui, CommandSink& out) {
 
 void CatalogScreen::draw(Graphics& g, const UiContext& ui) const {
   if (!page_) return;
-  page_->draw(g, ui);
-  if (!backButton_.hidden) backButton_.draw(g, ui);
-  selectButton_.draw(g, ui);
-  quitButton_.draw(g, ui);
+  // Still parts first, as one cached layer: the frame then costs a copy of
+  // the kept pixels plus the dwell progress and centre dots.
+  const DwellButton* own[] = {backButton_.hidden ? nullptr : &backButton_, &selectButton_, &quitButton_};
+  g.beginCachedLayer();
+  page_->drawStill(g, ui);
+  for (const DwellButton* b : own)
+    if (b) b->drawStill(g, ui);
+  g.endCachedLayer();
+  page_->drawLive(g, ui);
+  for (const DwellButton* b : own)
+    if (b) b->drawLive(g, ui);
   if (practiceSettingsOffered()) drawPracticeSettings(g, ui);
   if (communicate_ && catalog_.playFreeSelected()) communicateButton_.draw(g, ui);
 }

@@ -177,11 +177,18 @@ void DwellButton::handleDwell(UiContext& ctx, int64_t nowMillis) {
 }
 
 void DwellButton::draw(Graphics& g, const UiContext& ctx) const {
-  if (hidden) return;
-  if (ctx.buttonsLocked && !alwaysLive) return;
+  drawStill(g, ctx);
+  drawLive(g, ctx);
+}
+
+void DwellButton::drawStill(Graphics& g, const UiContext& ctx) const {
+  if (shown(ctx) && !alwaysLive) drawBody(g);
+}
+
+void DwellButton::drawLive(Graphics& g, const UiContext& ctx) const {
+  if (!shown(ctx)) return;
   const float h = static_cast<float>(g.height());
   const Point c = pixelCentre(g.width(), g.height());
-  if (!alwaysLive) drawBody(g);
 
   // Progress disc.
   const uint32_t dwell = valueOr(dwellTime, kFallbackDwell);

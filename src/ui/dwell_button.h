@@ -60,7 +60,13 @@ class DwellButton {
   void selectAndFire(bool state);
 
   void update(UiContext& ctx);
+  // draw() is drawStill() then drawLive(). The still part (ring, icon,
+  // labels) changes only with the button's state, so a page can keep it in
+  // a cached layer; the live part (progress disc, centre dot, "locked") goes
+  // on top. Buttons that do not overlap may draw all still parts first.
   void draw(Graphics& g, const UiContext& ctx) const;
+  void drawStill(Graphics& g, const UiContext& ctx) const;
+  void drawLive(Graphics& g, const UiContext& ctx) const;
 
   // Pixel centre for a window of w x h pixels.
   Point pixelCentre(int w, int h) const { return {centreX * static_cast<float>(w), centreY * static_cast<float>(h)}; }
@@ -106,6 +112,7 @@ class DwellButton {
   void handleGazeOutside(bool forced);
   void handleDwell(UiContext& ctx, int64_t nowMillis);
   void drawBody(Graphics& g) const;
+  bool shown(const UiContext& ctx) const { return !hidden && !(ctx.buttonsLocked && !alwaysLive); }
 };
 
 // Colour of the progress disc: each channel x 0.8, alpha 150.

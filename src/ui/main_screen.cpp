@@ -164,29 +164,43 @@ void MainScreen::drawOctaveButtons(Graphics& g, const UiContext& ui) const {
   drawOctaveNumber(g, octaveUp_, octaveDown_, state.referenceNote, state.transpose);
 }
 
-void MainScreen::draw(Graphics& g, const UiContext& ui) const {
+MainScreen::Shown MainScreen::shownButtons() const {
   const MainScreenState& s = state;
+  Shown shown;
   if (hidden_) {
-    hideButtons_.draw(g, ui);
-    mute_.draw(g, ui);
-    drawOctaveButtons(g, ui);
-    return;
+    shown.add(hideButtons_);
+    shown.add(mute_);
+    return shown;
   }
   const bool pageOpen = volume_.selected || parametersOpen();
   if (!s.playing && !pageOpen) {
-    catalog_.draw(g, ui);
-    options_.draw(g, ui);
+    shown.add(catalog_);
+    shown.add(options_);
   }
-  if (s.playingWithRhythm) pause_.draw(g, ui);
-  if (s.freePlay) {
-    parameters_.draw(g, ui);
-  } else {
-    stopPlay_.draw(g, ui);
-  }
-  volume_.draw(g, ui);
-  if (!pageOpen) mute_.draw(g, ui);
-  if (s.hideButtonsOffered) hideButtons_.draw(g, ui);
+  if (s.playingWithRhythm) shown.add(pause_);
+  shown.add(s.freePlay ? parameters_ : stopPlay_);
+  shown.add(volume_);
+  if (!pageOpen) shown.add(mute_);
+  if (s.hideButtonsOffered) shown.add(hideButtons_);
+  return shown;
+}
+
+void MainScreen::draw(Graphics& g, const UiContext& ui) const {
+  drawStill(g, ui);
+  drawLive(g, ui);
+}
+
+void MainScreen::drawStill(Graphics& g, const UiContext& ui) const {
+  const Shown shown = shownButtons();
+  for (int i = 0; i < shown.count; ++i) shown.buttons[i]->drawStill(g, ui);
+}
+
+void MainScreen::drawLive(Graphics& g, const UiContext& ui) const {
+  const Shown shown = shownButtons();
+  for (int i = 0; i < shown.count; ++i) shown.buttons[i]->drawLive(g, ui);
   drawOctaveButtons(g, ui);
+  if (hidden_) return;
+  const MainScreenState& s = state;
   if (volume_.selected) {
     volumePage.draw(g, ui, s.hasAccompaniment);
   } else if (parametersOpen()) {

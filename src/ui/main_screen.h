@@ -53,7 +53,14 @@ class MainScreen final : public Page {
 
   const char* name() const override { return kName; }
   void update(UiContext& ui, CommandSink& out) override;
+  // draw() is drawStill() then drawLive(). The still part is the rings,
+  // icons and labels of the plain buttons (they do not overlap), which the
+  // application keeps with the keyboard in a cached layer in free play; the
+  // live part is their progress and centre dots, the octave buttons (whose
+  // rings touch) and the pages opened on this screen.
   void draw(Graphics& g, const UiContext& ui) const override;
+  void drawStill(Graphics& g, const UiContext& ui) const;
+  void drawLive(Graphics& g, const UiContext& ui) const;
   bool blocksPlaying() const override { return false; }
   bool takesGaze() const override { return false; }
 
@@ -93,6 +100,14 @@ class MainScreen final : public Page {
 
   DwellButton stopPlay_, pause_, catalog_, options_, parameters_, volume_, mute_, hideButtons_;
   DwellButton octaveUp_, octaveDown_;
+
+  // The plain buttons shown now, in drawing order.
+  struct Shown {
+    const DwellButton* buttons[8];
+    int count = 0;
+    void add(const DwellButton& b) { buttons[count++] = &b; }
+  };
+  Shown shownButtons() const;
   Confirmation hideConfirm_;
   bool hidden_ = false;
 };

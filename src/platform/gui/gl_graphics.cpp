@@ -25,6 +25,9 @@ GlGraphics::~GlGraphics() {
 
 void GlGraphics::beginFrame(int w, int h) {
   fills_.endFrame();
+  recording_ = false;
+  drawnThisFrame_ = false;
+  cleared_ = false;
   width_ = w;
   height_ = h;
   glViewport(0, 0, w, h);
@@ -39,7 +42,7 @@ void GlGraphics::beginFrame(int w, int h) {
   glEnable(GL_LINE_SMOOTH);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
   setColor(color_);
-  glLineWidth(lineWidth_);
+  glLineWidth_ = 0;  // unknown: set on the first line
 }
 
 bool GlGraphics::loadFonts(const std::string& ttfPath, int windowHeight, std::string* error) {
@@ -51,22 +54,106 @@ bool GlGraphics::loadFonts(const std::string& ttfPath, int windowHeight, std::st
     }
   }
   fonts_ = std::move(fresh);
+  ++fontGeneration_;
   return true;
+}
+
+void GlGraphics::beginCachedLayer() {
+  if (recording_) return;  // a layer inside a layer is part of it
+  layer_.reset();
+  if (drawnThisFrame_) {
+    // The kept pixels would replace what is under the layer: draw directly.
+    layerResult_ = LayerResult::Drawn;
+    return;
+  }
+  recording_ = true;
+  layerStateSet_ = 0;
+  // What the pixels depend on besides the calls: the frame's size, the
+  // fonts and the clear colour under the layer; state the layer uses before
+  // setting it is added where it is used.
+  const int32_t context[] = {width_, height_, fontGeneration_};
+  layer_.context(context, sizeof context);
+  if (cleared_) layer_.clear(clearColour_);
+}
+
+// Records the state a call of the layer depends on that the layer has not
+// set itself: it comes from earlier drawing, which may differ from frame to
+// frame, and the replay must start the call from it.
+void GlGraphics::recordUsedState(bool fill, bool lineWidth, bool circleResolution) {
+  const auto unset = [this](unsigned bit) {
+    const bool was = !(layerStateSet_ & bit);
+    layerStateSet_ |= bit;
+    return was;
+  };
+  if (unset(kColourSet)) layer_.setColor(color_);
+  if (fill && unset(kFillSet)) layer_.setFill(filled_);
+  if (lineWidth && unset(kLineWidthSet)) layer_.setLineWidth(lineWidth_);
+  if (circleResolution && unset(kResolutionSet)) layer_.setCircleResolution(circleResolution_);
+}
+
+void GlGraphics::endCachedLayer() {
+  if (!recording_) return;
+  recording_ = false;
+  drawn();
+  if (keptValid_ && layer_ == keptLayer_) {
+    layerCache_.show(width_, height_);
+    glColor4ub(color_.r, color_.g, color_.b, color_.a);  // as the calls would have left it
+    layerResult_ = LayerResult::Reused;
+    return;
+  }
+  layer_.replay(*this);
+  keptValid_ = layerCache_.store(width_, height_);
+  if (keptValid_) keptLayer_.swap(layer_);
+  layerResult_ = keptValid_ ? LayerResult::Stored : LayerResult::Drawn;
 }
 
 void GlGraphics::setColor(Color c) {
   color_ = c;
+  if (recording_) {
+    layerStateSet_ |= kColourSet;
+    return layer_.setColor(c);
+  }
   glColor4ub(c.r, c.g, c.b, c.a);
+}
+
+void GlGraphics::setFill(bool filled) {
+  filled_ = filled;
+  if (recording_) {
+    layerStateSet_ |= kFillSet;
+    layer_.setFill(filled);
+  }
 }
 
 void GlGraphics::setLineWidth(float w) {
   lineWidth_ = std::max(0.1f, w);
-  glLineWidth(lineWidth_);
+  if (recording_) {
+    layerStateSet_ |= kLineWidthSet;
+    layer_.setLineWidth(w);
+  }
 }
 
-void GlGraphics::setCircleResolution(int segments) { circleResolution_ = std::max(3, segments); }
+// GL's line width matters only to thin lines (wide ones are triangles); it is
+// set when it changes, since every state change ends a batch of vertices.
+void GlGraphics::useGlLineWidth(float w) {
+  if (w == glLineWidth_) return;
+  glLineWidth_ = w;
+  glLineWidth(w);
+}
+
+void GlGraphics::setCircleResolution(int segments) {
+  circleResolution_ = std::max(3, segments);
+  if (recording_) {
+    layerStateSet_ |= kResolutionSet;
+    layer_.setCircleResolution(segments);
+  }
+}
 
 void GlGraphics::clear(Color bg) {
+  if (recording_) return layer_.clear(bg);
+  if (!drawnThisFrame_) {
+    cleared_ = true;
+    clearColour_ = bg;
+  }
   glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, bg.a / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -87,9 +174,8 @@ void GlGraphics::drawVertices(unsigned mode, const std::vector<Point>& pts) {
 // edge, since the line would blend twice over their rim.
 void GlGraphics::smoothEdge(const std::vector<Point>& loop) {
   if (color_.a != 255 || loop.size() < 3) return;
-  glLineWidth(1.0f);
+  useGlLineWidth(1.0f);
   drawVertices(GL_LINE_LOOP, loop);
-  glLineWidth(lineWidth_);
 }
 
 void GlGraphics::fillConvex(const std::vector<Point>& pts) {
@@ -106,6 +192,7 @@ void GlGraphics::fillAny(const std::vector<Point>& pts) {
 
 void GlGraphics::outline(const std::vector<Point>& pts) {
   if (lineWidth_ <= 1.5f) {
+    useGlLineWidth(lineWidth_);
     drawVertices(GL_LINE_LOOP, pts);
     return;
   }
@@ -145,6 +232,11 @@ void GlGraphics::shape(const std::vector<Point>& pts, bool convex) {
 }
 
 void GlGraphics::circle(float cx, float cy, float radius) {
+  if (recording_) {
+    recordUsedState(true, !filled_, true);
+    return layer_.circle(cx, cy, radius);
+  }
+  drawn();
   if (unitCircle_.size() != static_cast<size_t>(circleResolution_)) {
     unitCircle_.resize(circleResolution_);
     for (int i = 0; i < circleResolution_; ++i) {
@@ -160,8 +252,14 @@ void GlGraphics::circle(float cx, float cy, float radius) {
 }
 
 void GlGraphics::line(float x1, float y1, float x2, float y2) {
+  if (recording_) {
+    recordUsedState(false, true, false);
+    return layer_.line(x1, y1, x2, y2);
+  }
+  drawn();
   float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
   if (lineWidth_ <= 1.5f || len == 0) {
+    useGlLineWidth(lineWidth_);
     drawVertices(GL_LINES, {{x1, y1}, {x2, y2}});
     return;
   }
@@ -171,6 +269,11 @@ void GlGraphics::line(float x1, float y1, float x2, float y2) {
 }
 
 void GlGraphics::rect(float x, float y, float w, float h) {
+  if (recording_) {
+    recordUsedState(true, !filled_, false);
+    return layer_.rect(x, y, w, h);
+  }
+  drawn();
   const std::vector<Point> pts{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   if (filled_) {
     drawVertices(GL_TRIANGLE_FAN, pts);  // axis-aligned: no edge to smooth
@@ -180,6 +283,11 @@ void GlGraphics::rect(float x, float y, float w, float h) {
 }
 
 void GlGraphics::rotatedRect(float cx, float cy, float w, float h, float radians) {
+  if (recording_) {
+    recordUsedState(true, !filled_, false);
+    return layer_.rotatedRect(cx, cy, w, h, radians);
+  }
+  drawn();
   float c = std::cos(radians), s = std::sin(radians);
   std::vector<Point> pts;
   for (auto [dx, dy] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}) {
@@ -188,9 +296,21 @@ void GlGraphics::rotatedRect(float cx, float cy, float w, float h, float radians
   shape(pts, true);
 }
 
-void GlGraphics::polygon(const std::vector<Point>& points) { shape(points, false); }
+void GlGraphics::polygon(const std::vector<Point>& points) {
+  if (recording_) {
+    recordUsedState(true, !filled_, false);
+    return layer_.polygon(points);
+  }
+  drawn();
+  shape(points, false);
+}
 
 void GlGraphics::arrow(float x1, float y1, float x2, float y2, float headSize) {
+  if (recording_) {
+    recordUsedState(false, true, false);
+    return layer_.arrow(x1, y1, x2, y2, headSize);
+  }
+  drawn();
   float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
   if (len == 0) return;
   float ux = dx / len, uy = dy / len;
@@ -232,6 +352,11 @@ ImageHandle GlGraphics::loadImage(const std::string& path, int targetHeight) {
 }
 
 void GlGraphics::image(const ImageHandle& img, float x, float y, float w, float h) {
+  if (recording_) {
+    recordUsedState(false, false, false);
+    return layer_.image(img, x, y, w, h);
+  }
+  drawn();
   if (!img.loaded() || img.id >= static_cast<int>(textures_.size())) return;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, textures_[img.id]);
@@ -246,6 +371,11 @@ void GlGraphics::image(const ImageHandle& img, float x, float y, float w, float 
 }
 
 void GlGraphics::text(FontSize font, const std::string& utf8, float x, float y) {
+  if (recording_) {
+    recordUsedState(false, false, false);
+    return layer_.text(font, utf8, x, y);
+  }
+  drawn();
   fonts_[static_cast<int>(font)]->draw(utf8, x, y);
 }
 

@@ -7,15 +7,21 @@
 // so concave outlines such as ring sectors fill correctly) and the triangles
 // kept while the same outline comes back frame after frame. The window has
 // no multisampling; opaque shapes get smooth edges from anti-aliased lines.
+//
+// A cached layer (the keyboard) is recorded instead of drawn; when its
+// recording equals the one kept from an earlier frame, the kept pixels are
+// copied back instead (LayerCache), else the calls are drawn and kept.
 
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/draw_recording.h"
 #include "platform/graphics.h"
 #include "platform/gui/fill_cache.h"
 #include "platform/gui/font.h"
+#include "platform/gui/layer_cache.h"
 #include "platform/image.h"
 
 namespace sorvane {
@@ -40,10 +46,16 @@ class GlGraphics final : public Graphics {
   // Reads the current frame (before the swap) into an image, top row first.
   Image readFrame() const;
 
+  void beginCachedLayer() override;
+  void endCachedLayer() override;
+  // How the last cached layer was shown: kept pixels, drawn and kept, or drawn only.
+  enum class LayerResult { None, Reused, Stored, Drawn };
+  LayerResult lastLayerResult() const { return layerResult_; }
+
   int width() const override { return width_; }
   int height() const override { return height_; }
   void setColor(Color c) override;
-  void setFill(bool filled) override { filled_ = filled; }
+  void setFill(bool filled) override;
   void setLineWidth(float w) override;
   void setCircleResolution(int segments) override;
   void clear(Color background) override;
@@ -64,6 +76,9 @@ class GlGraphics final : public Graphics {
   float lineHeight(FontSize font) const override;
 
  private:
+  void drawn() { drawnThisFrame_ = true; }
+  void useGlLineWidth(float w);
+  void recordUsedState(bool fill, bool lineWidth, bool circleResolution);
   void drawVertices(unsigned mode, const std::vector<Point>& pts);
   void smoothEdge(const std::vector<Point>& loop);
   void fillConvex(const std::vector<Point>& pts);
@@ -75,10 +90,24 @@ class GlGraphics final : public Graphics {
   Color color_;
   bool filled_ = true;
   float lineWidth_ = 1.0f;
+  float glLineWidth_ = 0;  // what GL has, 0 when unknown
   int circleResolution_ = 60;
   std::array<std::unique_ptr<Font>, 4> fonts_;
   std::vector<unsigned> textures_;
   FillCache fills_;
+  int fontGeneration_ = 0;
+
+  // The cached layer: `recording_` while its calls are being recorded.
+  LayerCache layerCache_;
+  DrawRecording layer_, keptLayer_;  // this frame's calls, and those whose pixels are kept
+  bool recording_ = false;
+  enum : unsigned { kColourSet = 1, kFillSet = 2, kLineWidthSet = 4, kResolutionSet = 8 };
+  unsigned layerStateSet_ = 0;       // state the layer has set since it began
+  bool keptValid_ = false;
+  bool drawnThisFrame_ = false;      // anything but a clear since beginFrame
+  bool cleared_ = false;             // ... and the last clear before anything was drawn
+  Color clearColour_;
+  LayerResult layerResult_ = LayerResult::None;
   // Scratch kept between calls, so drawing a frame allocates little.
   std::vector<Point> unitCircle_, circlePoints_, band_, outerEdge_, innerEdge_;
 };
