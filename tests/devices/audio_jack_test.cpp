@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,15 +80,18 @@ class AudioJackTest : public ::testing::Test {
     server = testing::jackServerName(std::string("audio_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    jackd = spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
-    ASSERT_GT(jackd, 0);
-    ASSERT_EQ(run({"jack_wait", "-w", "-t", "10"}), 0) << "JACK server did not start";
+    ASSERT_NO_FATAL_FAILURE(startServer());
     dir = fs::temp_directory_path() / server;
     fs::create_directories(dir);
   }
   void TearDown() override {
     stopServer();
     if (!dir.empty()) fs::remove_all(dir);
+  }
+  void startServer() {
+    jackd = spawn({"jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
+    ASSERT_GT(jackd, 0);
+    ASSERT_EQ(run({"jack_wait", "-w", "-t", "10"}), 0) << "JACK server did not start";
   }
   void stopServer() {
     if (jackd <= 0) return;
@@ -109,6 +113,10 @@ std::vector<int16_t> readPcm16(const fs::path& path) {
     pcm.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
                                        (static_cast<uint8_t>(bytes[i + 1]) << 8)));
   return pcm;
+}
+
+uint64_t callbackCount(const RtAudioDevice& device) {
+  return std::strtoull(device.callbackReport().c_str() + std::strlen("Audio callbacks: "), nullptr, 10);
 }
 
 TEST_F(AudioJackTest, EngineOutputReachesTheServer) {
@@ -165,6 +173,18 @@ TEST_F(AudioJackTest, ServerDyingUnderARunningStreamIsSurvived) {
   EXPECT_FALSE(output.running());
   output.setBufferSize(128);  // and reopening with no server fails cleanly
   output.rebuildDeviceMenuAndStart();
+  EXPECT_FALSE(output.running());
+
+  // A new server: the new client's descriptors may reuse the numbers of the
+  // dead one's, so they must not be closed by the old stream's shutdown.
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  output.setAsio(true);
+  output.rebuildDeviceMenuAndStart();
+  ASSERT_TRUE(output.running());
+  const uint64_t before = callbackCount(device);
+  usleep(300 * 1000);
+  EXPECT_GT(callbackCount(device), before) << device.callbackReport();
+  output.stop();
 }
 
 TEST(AudioNoServer, RunsSilentWithOneLogLine) {

@@ -156,8 +156,10 @@ void RtAudioDevice::close() {
   // When the JACK server dies under a running stream, RtAudio closes the
   // stream itself on a thread of its own. Closing it here as well closes the
   // JACK client twice, which crashes or deadlocks, so the stream is left to
-  // that thread. Should it not finish in time, the RtAudio object is let go
-  // rather than freed under it; a later JACK stream gets a new one.
+  // that thread. Waiting for it to finish also keeps a new client from
+  // getting descriptor numbers that thread is still to close. Should it not
+  // finish in time, the RtAudio object is let go rather than freed under it;
+  // a later JACK stream gets a new one.
   if (rt == jack_.get() && rt->isStreamRunning() && callbacksStopped(periodFrames)) {
     for (int i = 0; i < 500 && rt->isStreamOpen(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
