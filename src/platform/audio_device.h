@@ -1,7 +1,7 @@
 #pragma once
 // The audio output device seam: list the output devices of a driver interface,
 // open one stream with a render callback, close it. The real back-end is RtAudio
-// (src/platform/devices/rtaudio_device.h); tests use a fake that calls the
+// and JACK (src/platform/devices/rtaudio_device.h); tests use a fake that calls the
 // renderer by hand. Core code talks only to this interface.
 //
 // Threads: every method is [main] (or whichever single thread owns the device);

@@ -1,4 +1,4 @@
-// Real-time output through RtAudio on a JACK server with the dummy driver:
+// Real-time output through our JACK client on a server with the dummy driver:
 // the engine's sound reaches the server (recorded with jack_rec), and the
 // device survives the server dying under a running stream. Each test starts
 // its own server under a private name; skipped when jackd is not installed.

@@ -1,18 +1,17 @@
 #pragma once
-// AudioDevice on RtAudio. AudioApi::Default is PulseAudio, else ALSA; Jack is
-// JACK. Every RtAudio call is wrapped so that an RtAudioError never leaves this
-// class, and stop/close are only called while the stream is running/open
-// (stopping a stream whose JACK server died crashes otherwise).
-// Threads: [main] for every method; the renderer runs on RtAudio's thread.
+// The program's AudioDevice. AudioApi::Default is RtAudio on PulseAudio, else
+// ALSA; Jack is a JACK client of our own (jack_output.h says why). Every
+// RtAudio call is wrapped so that an RtAudioError never leaves this class.
+// Threads: [main] for every method; the renderer runs on RtAudio's or JACK's
+// audio thread.
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/devices/audio_stream_stats.h"
+#include "platform/devices/jack_output.h"
 
 class RtAudio;
 
@@ -20,18 +19,6 @@ namespace sorvane {
 
 class RtAudioDevice final : public AudioDevice {
  public:
-  // Handed to the RtAudio callback; lives as long as the stream.
-  struct StreamContext {
-    AudioRenderer* renderer = nullptr;
-    int channels = 2;
-    int64_t blockNanos = 0;  // set before the stream starts: one block at the stream's rate
-    // [audio] writes, [main] reads; totals over every stream of this device.
-    std::atomic<uint64_t> callbacks{0};
-    std::atomic<uint64_t> late{0};        // renders that took longer than their block
-    std::atomic<uint64_t> underflows{0};  // blocks the back-end says came too late (xruns)
-    std::atomic<int64_t> worstRenderNanos{0};
-  };
-
   RtAudioDevice();
   ~RtAudioDevice() override;
   RtAudioDevice(const RtAudioDevice&) = delete;
@@ -50,20 +37,16 @@ class RtAudioDevice final : public AudioDevice {
   std::string callbackReport() const;
 
  private:
-  // The RtAudio object that serves `api`, created on first use (nullptr when
-  // the interface cannot be created at all).
-  RtAudio* backend(AudioApi api);
-  // True when a stream RtAudio still calls running has had no callback for a
-  // few periods: its JACK server is gone.
-  bool callbacksStopped(int periodFrames);
+  // The desktop's RtAudio, created on first use (nullptr when no interface
+  // can be created at all).
+  RtAudio* desktop();
 
-  std::unique_ptr<RtAudio> jack_;
   std::unique_ptr<RtAudio> desktop_;
   bool desktopTried_ = false;
-  RtAudio* streamOwner_ = nullptr;  // the back-end holding the open stream
-  StreamContext context_;
+  bool desktopOpen_ = false;
+  JackOutput jack_;
+  AudioStreamStats stats_;  // handed to either stream; lives as long as this device
   int bufferFrames_ = 0;
-  int sampleRate_ = 48000;
 };
 
 }  // namespace sorvane
