@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <jack/jack.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -185,6 +186,42 @@ TEST_F(AudioJackTest, ServerDyingUnderARunningStreamIsSurvived) {
   usleep(300 * 1000);
   EXPECT_GT(callbackCount(device), before) << device.callbackReport();
   output.stop();
+}
+
+// Devices are the clients owning audio ports, in the server's order, with
+// their playback (input) ports as output channels; the first is the default.
+TEST_F(AudioJackTest, DevicesAreTheClientsWithPlaybackPorts) {
+  jack_status_t status;
+  jack_client_t* listener = jack_client_open("listener", JackNoStartServer, &status);
+  ASSERT_NE(listener, nullptr);
+  ASSERT_NE(jack_port_register(listener, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0), nullptr);
+  ASSERT_NE(jack_port_register(listener, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
+
+  RtAudioDevice device;
+  std::vector<AudioDeviceInfo> list = device.listDevices(AudioApi::Jack);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "system");
+  EXPECT_EQ(list[0].outputChannels, 2u);
+  EXPECT_TRUE(list[0].isDefaultOutput);
+  EXPECT_EQ(list[1].name, "listener");
+  EXPECT_EQ(list[1].outputChannels, 1u);
+  EXPECT_FALSE(list[1].isDefaultOutput);
+
+  // Two channels do not fit one port; the server's rate must be the engine's.
+  ManualClock clock;
+  AudioEngine engine(clock);
+  AudioStreamConfig config;
+  config.api = AudioApi::Jack;
+  config.deviceId = list[1].id;
+  std::string error;
+  EXPECT_FALSE(device.open(config, &engine, &error));
+  EXPECT_EQ(error, "JACK device \"listener\" has 1 playback ports, 2 are needed");
+  config.deviceId = list[0].id;
+  config.sampleRate = 44100;
+  EXPECT_FALSE(device.open(config, &engine, &error));
+  EXPECT_EQ(error, "the JACK server runs at 48000 Hz, not 44100 Hz");
+  EXPECT_FALSE(device.isOpen());
+  jack_client_close(listener);
 }
 
 TEST(AudioNoServer, RunsSilentWithOneLogLine) {
