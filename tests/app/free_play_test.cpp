@@ -59,7 +59,7 @@ class FreePlayTest : public AppTest {
   // The id of our window, polled until it is mapped.
   std::string windowId() {
     for (int i = 0; i < 200; ++i) {
-      std::string id = capture("xdotool search --name '^Sorvane$' 2>/dev/null | head -n 1");
+      std::string id = capture("xdotool search --onlyvisible --name '^Sorvane$' 2>/dev/null | head -n 1");
       while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
       if (!id.empty()) return id;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -159,13 +159,17 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   float x = 0, y = 0;
   keyPoint(w, h, 1, 0.5f, &x, &y);
   auto dumped = [&] { return slurp(dumpFile); };
-  moveTo(id, x, y);      // key 1: C4 (60) on channel 1
-  // On a loaded machine the pointer must rest there until a frame has seen it.
-  for (int i = 0; i < 100 && dumped().find("90 3c") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  moveTo(id, 3, 3);      // outside the ring: released
-  for (int i = 0; i < 100 && dumped().find("80 3c") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The program follows the pointer's motion events, and a window that has
+  // only just appeared may miss the first: the pointer is nudged within the
+  // key (or outside the ring) until the message arrives.
+  auto restUntil = [&](float px, float py, const char* message) {
+    for (int i = 0; i < 200 && dumped().find(message) == std::string::npos; ++i) {
+      if (i % 20 == 0) moveTo(id, px + static_cast<float>(i / 20 % 2), py);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  restUntil(x, y, "90 3c");  // key 1: C4 (60) on channel 1
+  restUntil(3, 3, "80 3c");  // outside the ring: released
   const std::string d = dumped();
   const size_t on = d.find("90 3c"), off = d.find("80 3c");
   EXPECT_NE(on, std::string::npos) << d;
