@@ -177,6 +177,7 @@ void App::createControls() {
     play_.rebuildKeys(keyCountLimit(parameters_.record.numberOfKeys), ui_);
   }, text_.communicationCommand.find_first_not_of(" \t") != std::string::npos);
   createPages(ControlFactory(g_, ui_, look, icons));
+  applyDistanceControls();
   pages_.setBase(&mainScreen_);
   if (text_.fullscreenAtStart()) setFullscreen(true);
 }
@@ -350,6 +351,7 @@ void App::songRequest(const Command& c) {
 // ---- per frame ----
 
 void App::update() {
+  if (ui_.offered) ui_.offered->clear();
   if (int fps = gaze_.takeFrameRateRequest()) window_.setFrameRate(fps);
   refreshUiContext();
   gaze_.publishFrame(WindowRect{window_.positionX(), window_.positionY(), ui_.windowWidth, ui_.windowHeight},
@@ -365,6 +367,11 @@ void App::update() {
   if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(sessionControls(), modes_.visualGuide);
   if (songRun_.takeRecorded()) songs_.screen().refreshStars();
+  {
+    const SongSnapshot& run = songRun_.snapshot();
+    const bool song = songRun_.hasSong();
+    play_.setNoteButtonState(song ? static_cast<int>(run.mode) : 0, song && run.unscoredNow, !pages_.blocksPlaying());
+  }
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();

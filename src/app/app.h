@@ -98,6 +98,9 @@ class App final : private NoteSentObserver {
   const std::vector<Command>& pendingSongRequests() const { return pendingSongRequests_; }
   AppSongRun& songRun() { return songRun_; }
   CatalogScreen& catalogScreen() { return songs_.screen(); }
+  // Every dwell target offered in the last frame (update and draw) goes into
+  // `targets`, refilled each frame; null stops it. The layout check reads it.
+  void collectOfferedTargets(std::vector<OfferedTarget>* targets) { ui_.offered = targets; }
 
  private:
   // Setup, in order.
@@ -176,6 +179,7 @@ class App final : private NoteSentObserver {
   void setHelpView(bool on);
   void releaseSoundingNotes();
   void applyChangedParameters(const std::string& what);
+  void applyDistanceControls();
   void setTranspose(int transpose);
   void setKeyCount(int keys);
   void setFirstNote(int firstNote);

@@ -175,6 +175,21 @@ void App::confirmOptions() {
   if (sound_.guideIndex() != guideAtOpen_ && modes_.audioGuide) sound_.reloadGuide(false);
 }
 
+// The controllers chosen in the MIDI controller group receive the gaze
+// distance; at setup too, so the menu's start state holds from the first note.
+void App::applyDistanceControls() {
+  std::vector<DistanceControl> controls;
+  const auto& b = advancedPage_.midiControllers.buttons;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (!b[i].selected) continue;
+    DistanceControl d;
+    d.aftertouch = i == 0;
+    if (i > 0 && i - 1 < text_.midiccDistance.size()) d.controller = text_.midiccDistance[i - 1];
+    controls.push_back(d);
+  }
+  play_.noteOutput().setDistanceControls(std::move(controls));
+}
+
 // A control wrote the persisted record: everything derived from it follows.
 void App::applyChangedParameters(const std::string& what) {
   const ParameterRecord& r = parameters_.record;
@@ -197,18 +212,7 @@ void App::applyChangedParameters(const std::string& what) {
   e.setReverb(r.reverb);
   e.setInterfaceSounds(r.interfaceSound);
   e.setSplit(advancedPage_.split.selected);
-  {
-    std::vector<DistanceControl> controls;
-    const auto& b = advancedPage_.midiControllers.buttons;
-    for (size_t i = 0; i < b.size(); ++i) {
-      if (!b[i].selected) continue;
-      DistanceControl d;
-      d.aftertouch = i == 0;
-      if (i > 0 && i - 1 < text_.midiccDistance.size()) d.controller = text_.midiccDistance[i - 1];
-      controls.push_back(d);
-    }
-    play_.noteOutput().setDistanceControls(std::move(controls));
-  }
+  applyDistanceControls();
   gaze_.input().filter().setFixationSamples(r.gazeResponsiveness);
   gaze_.input().filter().setIgnoreAfterBlink(r.ignoreSamplesAfterBlink);
 }

@@ -147,6 +147,8 @@ NoteButtonConditions AppPlay::conditions() const {
   NoteButtonConditions c;
   c.hideNotUsedNotes = hideNotUsedNotes_;
   c.replay = selector_.options.replay;
+  c.practiceMode = practiceMode_;
+  c.unscoredNow = unscoredNow_;
   return c;
 }
 
@@ -158,7 +160,7 @@ void AppPlay::update(UiContext& ui, int width, int height) {
   selector_.updateExpression();
   noteButtons_.place(ui);
   // "Dwell Time;Notes", and the memory game, which plays through the same buttons.
-  if (selector_.dwellNotesActive()) noteButtons_.update(ui, conditions());
+  if (selector_.dwellNotesActive() && noteButtonsOffered_) noteButtons_.update(ui, conditions());
 }
 
 void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,

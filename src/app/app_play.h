@@ -77,6 +77,16 @@ class AppPlay {
   // Runs note selection on a gaze point.  [main, MyThread]
   void selectNotes(const GazePoint& p) { selector_.selectNotes(p); }
 
+  // What the note dwell buttons follow from the song: its practice mode
+  // (the memory game plays through them), the unscored-now flag (every key
+  // counts as used), and whether the keyboard takes the gaze at all (no
+  // page covers it).  [main]
+  void setNoteButtonState(int practiceMode, bool unscoredNow, bool offered) {
+    practiceMode_ = practiceMode;
+    unscoredNow_ = unscoredNow;
+    noteButtonsOffered_ = offered;
+  }
+
   // Per frame.  [main]
   void update(UiContext& ui, int width, int height);
   // Background and keyboard as one cached layer; `alsoKept` draws more into
@@ -112,6 +122,9 @@ class AppPlay {
   std::function<void()> onPlayRequest_;
   bool hideNotUsedNotes_ = false;
   bool gazePlaying_ = true;
+  int practiceMode_ = 0;
+  bool unscoredNow_ = false;
+  bool noteButtonsOffered_ = true;
   bool keySignatureSharps_ = false;
   const uint32_t* dwellTime_ = nullptr;
   const uint32_t* aliveTime_ = nullptr;

@@ -118,6 +118,12 @@ std::string scratchPrefix() {
 
 int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const FrameCanvasFactory& canvases) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      usage(out);
+      return 0;
+    }
+  }
   PlayArgs a;
   std::string error;
   if (!parseArgs(args, a, error)) {

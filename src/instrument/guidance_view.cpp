@@ -259,7 +259,7 @@ void GuidanceView::drawRepetition(Graphics& g, const SongSnapshot& s, const Guid
       q = Point{a >= kPi / 2 && a < 3 * kPi / 2 ? 0.95f * geo.width : 0.05f * geo.width, 0.5f * geo.height};
     }
   }
-  const float band = (geo.outerRel - geo.innerRel) * geo.height;
+  const float band = (geo.outerRel - geo.innerRel) * geo.ringHeight;
   const float r = band * 0.18f;
   g.setFill(true);
   g.setColor(kBlack);

@@ -154,13 +154,13 @@ void InstrumentView::drawCentreDisc(Graphics& g, const InstrumentViewState& s) c
   const float f = selector_.noteState.load() == kStateCentre ? 0.10f : 0.11f;
   g.setFill(true);
   g.setColor(grey(80));
-  g.circle(geo.width / 2, geo.height / 2, f * geo.outerRel * geo.height);
+  g.circle(geo.width / 2, geo.height / 2, f * geo.outerRel * geo.ringHeight);
 }
 
 void InstrumentView::drawLogo(Graphics& g, const InstrumentViewState& s) const {
   if (!s.logo.loaded() || s.logo.height <= 0) return;
   const LayoutGeometry& geo = layout_.geometry();
-  float h = 0.25f * geo.outerRel * geo.height;
+  float h = 0.25f * geo.outerRel * geo.ringHeight;
   if (std::hypot(s.gaze.x - geo.width / 2, s.gaze.y - geo.height / 2) <= geo.centreRadius) h *= 0.9f;
   const float w = h * static_cast<float>(s.logo.width) / static_cast<float>(s.logo.height);
   g.setColor(kWhite);

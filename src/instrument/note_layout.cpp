@@ -15,16 +15,17 @@ void NoteLayout::computeGeometry(int width, int height) {
   LayoutGeometry& g = geom_;
   g.width = static_cast<float>(width);
   g.height = static_cast<float>(height);
+  g.ringHeight = std::min(g.height, 0.5625f * g.width);
   const float s = params.semitonesOn ? 0.1f : 0.0f;
   g.innerRel = params.innerFactor - s;
   g.outerRel = params.outerFactor - s;
-  g.outerRadius = g.height / 2 * g.outerRel;
-  g.innerRadius = g.height / 2 * g.innerRel;
-  g.outerDiameter = g.height * g.outerRel;
+  g.outerRadius = g.ringHeight / 2 * g.outerRel;
+  g.innerRadius = g.ringHeight / 2 * g.innerRel;
+  g.outerDiameter = g.ringHeight * g.outerRel;
   g.keyAngle = keyAngle();
   g.rotation = rotation;
   g.semitoneRadius = 2 * g.outerRadius * std::sin(g.keyAngle / 2) * params.semitonesRadius * 0.033f;
-  g.centreRadius = g.height * params.centreFactor * g.outerRel;
+  g.centreRadius = g.ringHeight * params.centreFactor * g.outerRel;
 }
 
 Point NoteLayout::pointAt(float angle, float radius) const {
@@ -112,7 +113,7 @@ HitResult NoteLayout::hitTest(float x, float y, bool withSemitones) const {
       return r;
     }
   }
-  if (r.distance > g.height / 2 * g.outerRel) {
+  if (r.distance > g.outerRadius) {
     r.region = Region::Outside;
   } else if (params.innerRelease != 0 && r.distance >= 0.8f * g.innerRadius && r.distance < g.innerRadius) {
     r.region = Region::ReleaseBand;

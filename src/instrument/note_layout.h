@@ -36,6 +36,9 @@ struct LayoutParams {
 // Derived from the parameters and the window size by computeGeometry().
 struct LayoutGeometry {
   float width = 0, height = 0;
+  // The ring's measure: the height of the largest 16:9 area (the reference
+  // length), so on a tall window the ring keeps clear of the corner buttons.
+  float ringHeight = 0;
   float innerRel = 0, outerRel = 0;
   float outerRadius = 0, innerRadius = 0, outerDiameter = 0;
   float keyAngle = 0, rotation = 0;

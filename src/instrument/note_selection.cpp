@@ -218,7 +218,7 @@ HitResult NoteSelector::holdSoundingKey(const HitResult& hit) const {
   float from = hit.angle - static_cast<float>(k) * width;
   from -= kTwoPi * std::floor(from / kTwoPi);
   const float past = from < width ? 0.0f : std::min(from - width, kTwoPi - from);
-  const float outer = g.height / 2 * g.outerRel;
+  const float outer = g.outerRadius;
   const float radial = std::max({0.0f, g.innerRadius - hit.distance, hit.distance - outer});
   const float along = past * std::min(hit.distance, outer);
   if (std::hypot(along, radial) > kKeyHysteresis * g.height) return hit;
@@ -331,7 +331,7 @@ void NoteSelector::keyStep(const HitResult& hit) {
   currentKey.store(k);
   if (options.distanceToVolume) {
     const float gain =
-        std::clamp(1.3f * (hit.distance - g.innerRadius) / ((g.outerRel - g.innerRel) * g.height / 2), 0.0f, 1.0f);
+        std::clamp(1.3f * (hit.distance - g.innerRadius) / (g.outerRadius - g.innerRadius), 0.0f, 1.0f);
     targetVelocity.store(std::min(127.0f, minVelocity() + (maxVelocity() - minVelocity()) * gain));
   } else {
     targetVelocity.store(70);

@@ -1,5 +1,7 @@
 #include "songs/catalog_page.h"
 
+#include "ui/label.h"
+
 namespace sorvane {
 
 void CatalogPage::build(const std::string& path, const UiContext& ctx) {
@@ -23,6 +25,8 @@ void CatalogPage::makeButtons(const UiContext& ctx) {
     s.iconSelected = e.kind == CatalogEntry::Kind::Folder ? look_.folderIcon : look_.songIcon;
     buttons_[i].setup(s, ctx);
     buttons_[i].labelBelowIcon = true;
+    // A long title gets its own line break, so it stays under its button.
+    if (e.level > 0) buttons_[i].label = "Level " + std::to_string(e.level) + ";" + prepareLabel(e.label);
   }
   refreshStars();
   const CatalogEntry& pf = catalog_.playFree();

@@ -59,7 +59,7 @@ void AdvancedPage::setup(const ControlFactory& f, const AdvancedPageSetup& s, Pa
   lyrics = small("Lyrics;on Notes", 0.42f, 0.44f);
   dwellNotes = small("Dwell Time;Notes", 0.54f, 0.27f);
   blinkFilter = small(("Ignore " + std::to_string(s.filterOutAfterBlink) + "ms;after Blink").c_str(), 0.54f, 0.44f);
-  recordGaze = f.button({"Record;Gaze", 0.37f, 0.58f, 0.06f});
+  recordGaze = f.button({"Record;Gaze", 0.37f, 0.57f, 0.075f});
   recordGaze.selected = s.recordingGaze;
   CycleButtonSetup n;
   n.centreX = 0.54f;
@@ -84,8 +84,13 @@ void AdvancedPage::setup(const ControlFactory& f, const AdvancedPageSetup& s, Pa
   midiControllers = column(0.07f, 0.12f, 0.5f, true);
   midiControllers.independent = true;
   midiControllers.add(f.button({"cc;Aftertouch", 0, 0, 0.08f}), f.ui());
-  for (int cc : s.midiccDistance) midiControllers.add(f.button({"cc " + std::to_string(cc), 0, 0, 0.08f}), f.ui());
-  midiControllers.buttons.front().selected = true;
+  // "cc;Aftertouch" starts off, every "midicc_distance" controller on.
+  for (int cc : s.midiccDistance) {
+    ButtonSpec b{"cc" + std::to_string(cc), 0, 0, 0.08f};
+    b.selected = true;
+    midiControllers.add(f.button(b), f.ui());
+    midiControllers.buttons.back().starCount = cc;
+  }
   setMidiPorts(s.midiPorts, -1, f.ui());
 
   auto stepper = [&](const char* caption, float x, float size, int value, int lo, int hi) {

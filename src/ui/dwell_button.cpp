@@ -89,6 +89,12 @@ void DwellButton::update(UiContext& ctx) {
   radius = reference * size;
   if (hidden || !ctx.clock) return;
   if (ctx.buttonsLocked && !alwaysLive) return;
+  if (ctx.offered) {
+    const ImageHandle& icon = selected ? iconSelected : iconNotSelected;
+    ctx.offered->push_back(OfferedTarget{fullText.empty() ? name : fullText, label,
+                                         pixelCentre(ctx.windowWidth, ctx.windowHeight), radius, labelBelowIcon,
+                                         icon.loaded()});
+  }
 
   const int64_t nowMicros = ctx.clock->micros();
   const int64_t nowMillis = nowMicros / 1000;

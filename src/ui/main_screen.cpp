@@ -40,7 +40,7 @@ void MainScreen::setup(const ControlFactory& f, const std::vector<KeyLayout>& sc
   parameters_ = f.button({"Parameters", 0.07f, 0.11f, 0.1f, "parameters.png"});
   volume_ = f.button({"Volume", 0.2f, 0.11f, 0.09f, "volume.png"});
   mute_ = f.button({"Mute", 0.06f, 0.5f, 0.09f, "mute.png"});
-  hideButtons_ = f.button({kHideText, 0.95f, 0.9f, 0.09f});
+  hideButtons_ = f.button({kHideText, 0.85f, 0.76f, 0.085f});
   hideButtons_.momentary = true;
   ButtonSpec up{"octave+", 0.93f, 0.385f, 0.11f, "octaveUp.png"};
   up.momentary = true;
@@ -82,16 +82,32 @@ void MainScreen::updateHideButtons(UiContext& ui) {
   } else {
     hidden_ = !hidden_;
     hideButtons_.label = prepareLabel(hidden_ ? kShowText : kHideText);
-    if (hidden_) {
-      placeOctaveButtons(0.95f, 0.32f, 0.95f, 0.5f, 0.09f, ui);
-    } else {
-      placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
-    }
   }
   hideButtons_.selected = hidden_;
 }
 
-void MainScreen::updateOctaveButtons(UiContext& ui, CommandSink& out) {
+// With a song the right side holds the song controls as well, and the
+// guidance sends the eyes to the rest areas at (0.05 W, 0.5 H) and
+// (0.95 W, 0.5 H): the octave buttons sit below the right rest area, "Mute"
+// above the left one, "Hide Buttons" inside the bottom-right corner, each on
+// its side and in its order, none on another or on the ring.
+void MainScreen::arrange(const UiContext& ui, bool optionsPage) {
+  if (optionsPage || !state.songLoaded) {
+    if (parametersOpen() && !optionsPage) {
+      placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
+    } else {
+      placeOctaveButtons(0.93f, 0.385f, 0.93f, 0.615f, 0.11f, ui);
+    }
+  } else if (hidden_) {
+    placeOctaveButtons(0.95f, 0.3f, 0.95f, 0.7f, 0.09f, ui);
+  } else {
+    placeOctaveButtons(0.95f, 0.6f, 0.95f, 0.765f, 0.08f, ui);
+  }
+  mute_.centreY = state.songLoaded ? 0.32f : 0.5f;
+}
+
+void MainScreen::updateOctaveButtons(UiContext& ui, CommandSink& out, bool optionsPage) {
+  if (optionsPage) arrange(ui, true);
   octaveUp_.update(ui);
   if (octaveUp_.fired) out.post(CommandKind::OctaveStep, 1);
   octaveDown_.update(ui);
@@ -102,8 +118,7 @@ void MainScreen::postOpen(CommandSink& out, const char* page) { out.post(Command
 
 void MainScreen::update(UiContext& ui, CommandSink& out) {
   const int64_t now = ui.clock ? ui.clock->millis() : 0;
-  // With a song "Mute" moves up, out of the way of the "Tempo" stepper.
-  mute_.centreY = state.songLoaded ? 0.32f : 0.5f;
+  arrange(ui, false);
   if (hideConfirm_.lapsed(now)) hideButtons_.label = prepareLabel(hidden_ ? kShowText : kHideText);
   if (hidden_) {
     updateHideButtons(ui);
@@ -129,15 +144,8 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
     if (pause_.fired) out.post(CommandKind::TogglePause, pause_.selected ? 1 : 0);
   }
   if (s.freePlay) {
-    const bool wasOpen = parameters_.selected;
     parameters_.update(ui);
-    if (parameters_.fired && parameters_.selected != wasOpen) {
-      if (parameters_.selected) {
-        placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
-      } else {
-        placeOctaveButtons(0.93f, 0.36f, 0.93f, 0.59f, 0.11f, ui);
-      }
-    }
+    if (parameters_.fired) arrange(ui, false);
   } else {
     stopPlay_.selected = s.playing;
     stopPlay_.update(ui);
@@ -155,7 +163,7 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
   } else if (parametersOpen()) {
     parametersPage.update(ui, out, s.scaleSelected, s.semitonesAllowed);
   }
-  if (songControlsOffered()) songControls.update(ui, out, s.practiceMode, s.songControlsLocked);
+  if (songControlsOffered()) songControls.update(ui, out, s.practiceMode, s.songControlsLocked, !volume_.selected);
 }
 
 void MainScreen::drawOctaveButtons(Graphics& g, const UiContext& ui) const {
@@ -206,7 +214,7 @@ void MainScreen::drawLive(Graphics& g, const UiContext& ui) const {
   } else if (parametersOpen()) {
     parametersPage.draw(g, ui, s.scaleSelected, s.semitonesAllowed);
   }
-  if (songControlsOffered()) songControls.draw(g, ui, s.practiceMode);
+  if (songControlsOffered()) songControls.draw(g, ui, s.practiceMode, !volume_.selected);
 }
 
 }  // namespace sorvane

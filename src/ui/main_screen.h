@@ -65,7 +65,8 @@ class MainScreen final : public Page {
   bool takesGaze() const override { return false; }
 
   // The octave buttons alone: the hidden-buttons mode and the options page.
-  void updateOctaveButtons(UiContext& ui, CommandSink& out);
+  // `optionsPage`: placed for the options page, whose controls lie elsewhere.
+  void updateOctaveButtons(UiContext& ui, CommandSink& out, bool optionsPage = false);
   void drawOctaveButtons(Graphics& g, const UiContext& ui) const;
 
   bool volumeOpen() const { return volume_.selected; }
@@ -96,6 +97,9 @@ class MainScreen final : public Page {
   void updateHideButtons(UiContext& ui);
   void updateMainControls(UiContext& ui, CommandSink& out);
   void placeOctaveButtons(float upX, float upY, float downX, float downY, float size, const UiContext& ui);
+  // Places the controls whose place depends on the state (a song, the
+  // hidden mode, the parameters page), every frame before they update.
+  void arrange(const UiContext& ui, bool optionsPage);
   void postOpen(CommandSink& out, const char* page);
 
   DwellButton stopPlay_, pause_, catalog_, options_, parameters_, volume_, mute_, hideButtons_;

@@ -91,7 +91,7 @@ void OptionsPage::update(UiContext& ui, CommandSink& out) {
     grid[i].update(ui);
     if (grid[i].fired) out.post(CommandKind::SelectInstrument, static_cast<int>(i));
   }
-  if (octaves_) octaves_->updateOctaveButtons(ui, out);
+  if (octaves_) octaves_->updateOctaveButtons(ui, out, true);
   distanceToVolume.update(ui);
   if (distanceToVolume.fired) {
     record_->distanceControlsVolume = distanceToVolume.selected;

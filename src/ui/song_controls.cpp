@@ -4,8 +4,11 @@ namespace sorvane {
 
 namespace {
 
-ButtonGroup seekRow(const ControlFactory& f, float y, const char* back, const char* backIcon, const char* forward,
-                    const char* forwardIcon) {
+// A row of two seek buttons, back on the left and forward on the right; the
+// places are fixed (not laid out), so the rows keep clear of the other
+// controls and of the rest area between them.
+ButtonGroup seekRow(const ControlFactory& f, float y, float backX, const char* back, const char* backIcon,
+                    const char* forward, const char* forwardIcon) {
   ButtonGroup row;
   row.init(0.861f, y, 0.14f, false, false);
   row.independent = true;
@@ -13,9 +16,15 @@ ButtonGroup seekRow(const ControlFactory& f, float y, const char* back, const ch
     ButtonSpec b;
     b.text = text;
     b.icon = icon;
-    b.size = 0.08f;
+    b.size = 0.075f;
     b.momentary = true;
     row.add(f.button(b), f.ui());
+  }
+  row.buttons[0].centreX = backX;
+  row.buttons[1].centreX = 0.95f;
+  for (DwellButton& b : row.buttons) {
+    b.centreY = y;
+    b.setSize(0.075f, f.ui());
   }
   return row;
 }
@@ -25,38 +34,42 @@ ButtonGroup seekRow(const ControlFactory& f, float y, const char* back, const ch
 void SongControls::setup(const ControlFactory& f, int notesPerStep) {
   StepperSpec t;
   t.caption = "Tempo";
-  t.minusX = t.plusX = 0.06f;
-  t.minusY = 0.69f;
-  t.plusY = 0.51f;
-  t.size = 0.09f;
+  // Side by side below the left rest area, above "Catalog" and "Options".
+  t.minusX = 0.055f;
+  t.plusX = 0.165f;
+  t.minusY = t.plusY = 0.7f;
+  t.size = 0.075f;
   t.value = 60;
   t.step = 5;
   t.maximum = 500;
   tempo = f.stepper(t);
   StepperSpec p;
   p.caption = "Progress";
+  // The right side, top to bottom: Undo and Progress+, x5 and Progress-
+  // (both above the right rest area), Just New or Hide Buttons and the octave
+  // buttons below it; the information text keeps the top corner.
   p.minusX = p.plusX = 0.95f;
-  p.minusY = 0.38f;
-  p.plusY = 0.2f;
-  p.size = 0.09f;
+  p.minusY = 0.415f;
+  p.plusY = 0.26f;
+  p.size = 0.075f;
   p.step = notesPerStep;
   p.maximum = 10000;
   progress = f.stepper(p);
-  x5 = f.button({"x5", 0.95f, 0.56f, 0.08f});
-  ButtonSpec jn{"Just New", 0.95f, 0.7f, 0.09f, "play.png"};
+  x5 = f.button({"x5", 0.86f, 0.42f, 0.075f});
+  ButtonSpec jn{"Just New", 0.85f, 0.74f, 0.08f, "play.png"};
   jn.labelBelow = true;
   justNew = f.button(jn);
-  ButtonSpec u{"Undo", 0.93f, 0.1f, 0.1f, "undo.png"};
+  ButtonSpec u{"Undo", 0.85f, 0.26f, 0.08f, "undo.png"};
   u.momentary = true;
   u.labelBelow = true;
   undo = f.button(u);
   undo.hidden = true;
-  seek5 = seekRow(f, 0.35f, "-5 sec", "BK5.png", "+5 sec", "FW5.png");
-  seek20 = seekRow(f, 0.47f, "-20 sec", "BK20.png", "+20 sec", "FW20.png");
+  seek5 = seekRow(f, 0.26f, 0.85f, "-5 sec", "BK5.png", "+5 sec", "FW5.png");
+  seek20 = seekRow(f, 0.415f, 0.86f, "-20 sec", "BK20.png", "+20 sec", "FW20.png");
 }
 
-void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked) {
-  if (!locked) {
+void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked, bool tempoOffered) {
+  if (!locked && tempoOffered) {
     const int before = tempo.value;
     tempo.update(ui);
     if (tempo.changed && tempo.value != before) out.post(CommandKind::TempoStep, tempo.value - before);
@@ -91,8 +104,8 @@ void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked
   }
 }
 
-void SongControls::draw(Graphics& g, const UiContext& ui, int mode) const {
-  tempo.draw(g, ui);
+void SongControls::draw(Graphics& g, const UiContext& ui, int mode, bool tempoOffered) const {
+  if (tempoOffered) tempo.draw(g, ui);
   if (mode != 0) {
     progress.draw(g, ui);
     x5.draw(g, ui);

@@ -17,9 +17,10 @@ class SongControls {
  public:
   void setup(const ControlFactory& f, int notesPerStep);
   // `mode`: the practice mode; `locked`: the memory game's 4 s after a gaze
-  // note, when Progress and Tempo rest.
-  void update(UiContext& ui, CommandSink& out, int mode, bool locked);
-  void draw(Graphics& g, const UiContext& ui, int mode) const;
+  // note, when Progress and Tempo rest; `tempoOffered`: false while the
+  // volume page holds the left side.
+  void update(UiContext& ui, CommandSink& out, int mode, bool locked, bool tempoOffered);
+  void draw(Graphics& g, const UiContext& ui, int mode, bool tempoOffered) const;
 
   ValueStepper tempo, progress;
   DwellButton x5, justNew, undo;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -15,6 +16,17 @@ namespace sorvane {
 
 class InterfaceSound;
 class PersistedParameters;
+
+// A dwell target offered in a frame: every button whose update ran and that
+// could fire (not hidden, not locked away). What the layout check reads.
+struct OfferedTarget {
+  std::string name;   // the button's text as set up (';' line breaks kept)
+  std::string label;  // what it shows now
+  Point centre;       // pixels
+  float radius = 0;   // pixels
+  bool labelBelowIcon = false;
+  bool hasIcon = false;
+};
 
 struct UiContext {
   // Constant after construction (all non-owning; must outlive the controls).
@@ -46,6 +58,10 @@ struct UiContext {
   bool buttonsLocked = false;      // Buttons Locked mode
   bool progressReset = false;      // global progress reset in force this frame
   bool interfaceSoundOn = true;    // "Select Sound;ON/OFF"
+
+  // When set, every button that is offered this frame adds itself here; the
+  // owner clears it at the start of each frame. Tests and layout checks only.
+  std::vector<OfferedTarget>* offered = nullptr;
 
   // Reference length: the height of the largest 16:9 area of the window.
   float referenceLength() const {

@@ -263,15 +263,16 @@ TEST_F(AppPagesTest, PracticeSettingsChooseTheModeAndTheSongControlsActOnIt) {
   EXPECT_TRUE(app().play().routing().silenceErrors.load());
   EXPECT_TRUE(app().modes().visualGuide);
 
-  click(0.95f, 0.2f);  // "Progress" plus: one step of three notes
+  SongControls& controls = app().mainScreen().songControls;
+  click(controls.progress.plus);  // one step of three notes
   EXPECT_EQ(app().songRun().snapshot().progressValue, 3);
-  click(0.95f, 0.56f);  // "x5"
-  click(0.95f, 0.2f);   // the step and four more
+  click(controls.x5);
+  click(controls.progress.plus);  // the step and four more
   EXPECT_EQ(app().songRun().snapshot().progressValue, 3 + 3 + 4);
   click(0.07f, 0.11f);  // "Stop/Play": the practice waits at the Progress entry
   EXPECT_TRUE(app().songRun().snapshot().stopPlay);
   EXPECT_EQ(app().songRun().snapshot().noteCounter, 10);
-  click(0.93f, 0.1f);  // "Undo"
+  click(controls.undo);
   EXPECT_EQ(app().songRun().snapshot().noteCounter, 8);
 }
 
