@@ -196,6 +196,16 @@ void App::allocateInstrumentBuffers() {
   e.setMidiOutMode(options_.flags.midi);
   sound_.bindSlots(play_.noteOutput());
   play_.noteOutput().setSentObserver(this);
+  applyInstruments();
+}
+
+// Note output and note selection follow the chosen instruments: their
+// channels and ranges.
+void App::applyInstruments() {
+  const InstrumentEntry& user = sound_.userEntry();
+  const InstrumentEntry& guide = sound_.guideEntry();
+  play_.setInstruments(sound_.userIndex(), user.lowerNote, user.higherNote, sound_.guideIndex(), guide.lowerNote,
+                       guide.higherNote);
 }
 
 // 48,000 Hz stereo, 4 buffers, 512 frames: AudioOutput keeps these.
@@ -318,6 +328,12 @@ void App::loadSong(const std::string& path) {
     songRun_.freePlay();
     return;
   }
+  // The song sets the transposition (fitted to the instrument by octaves) and,
+  // from its MIDI file, the metronome's level (lower under a drum track).
+  parameters_.record.transpose = static_cast<int16_t>(song.keyboard.transpose);
+  play_.setTranspose(song.keyboard.transpose);
+  mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
+  if (song.metronomeVolume >= 0) setLevel(AppSound::Level::Metronome, song.metronomeVolume);
   songRun_.songLoaded(path, songs_.loader().settings(), song.songLength);
   // Requests made during free play act now that there is a song, as remote
   // presses do.
@@ -386,7 +402,8 @@ void App::update() {
 // the stored parameters that the song session reads.
 SessionControls App::sessionControls() {
   SessionControls c;
-  c.metronomeVolume = metronomeStepper_;
+  c.metronomeVolume = sound_.level(AppSound::Level::Metronome);
+  c.accompanimentVolume = sound_.level(AppSound::Level::Accompaniment);
   c.midiOut = play_.routing().midiOut.load();
   c.metronomeToMidi = modes_.metronomeToMidi;
   c.transpose = play_.layout().params.transpose;
@@ -398,6 +415,7 @@ SessionControls App::sessionControls() {
 }
 
 void App::fillMainScreenState() {
+  showLevels();
   MainScreenState& s = mainScreen_.state;
   s.freePlay = play_.layout().freePlay;
   s.songLoaded = !songs_.loadedSong().empty();
@@ -544,6 +562,7 @@ void App::fillViewState() {
   view_.diagnostics.masterVolume = sound_.engine().masterGain();
   view_.diagnostics.bufferSize = sound_.output().bufferSize();
   view_.diagnostics.sampleRate = AudioEngine::kSampleRate;
+  view_.diagnostics.mp3DriftMs = static_cast<int>(sound_.engine().accompaniment().driftMs());
   view_.keySignatureSharps = play_.keySignatureSharps();
 }
 

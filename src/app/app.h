@@ -181,6 +181,9 @@ class App final : private NoteSentObserver {
   void applyChangedParameters(const std::string& what);
   void applyDistanceControls();
   void setTranspose(int transpose);
+  void setLevel(AppSound::Level level, int value);
+  void applyInstruments();
+  void showLevels();
   void setKeyCount(int keys);
   void setFirstNote(int firstNote);
   void chooseScale(int listIndex);
@@ -261,8 +264,6 @@ class App final : private NoteSentObserver {
   int chordSetIndex_ = -1;      // into chordSets_; -1 while a scale is chosen
   int instrumentAtOpen_ = 0;    // user instrument when the options page opened
   int guideAtOpen_ = 0;
-  int helpStepper_ = 5;         // for the song clock's guide notes
-  int metronomeStepper_ = 6;
   PageStack pages_;
   // Last member: constructed last, and its join in stopBackgroundThread()
   // happens before anything it may touch goes away.

@@ -21,38 +21,37 @@ int stepped(ValueStepper& s, int direction) {
 bool App::dispatchControl(const Command& c) {
   VolumePage& volume = mainScreen_.volumePage;
   ParametersPage& params = mainScreen_.parametersPage;
-  AudioEngine& engine = sound_.engine();
   const bool freePlay = play_.layout().freePlay;
   switch (c.kind) {
     case CommandKind::MasterVolumeStep:
-      engine.setMasterStepper(stepped(volume.master, c.value));
+      setLevel(AppSound::Level::Master, stepped(volume.master, c.value));
       return true;
     case CommandKind::MasterVolumeSet:
-      engine.setMasterStepper(c.value);
+      setLevel(AppSound::Level::Master, c.value);
       return true;
     case CommandKind::UserVolumeStep:
-      engine.setUserStepper(stepped(volume.user, c.value));
+      setLevel(AppSound::Level::User, stepped(volume.user, c.value));
       return true;
     case CommandKind::UserVolumeSet:
-      engine.setUserStepper(c.value);
+      setLevel(AppSound::Level::User, c.value);
       return true;
     case CommandKind::HelpVolumeStep:
-      helpStepper_ = stepped(volume.help, c.value);
+      setLevel(AppSound::Level::Help, stepped(volume.help, c.value));
       return true;
     case CommandKind::HelpVolumeSet:
-      helpStepper_ = c.value;
+      setLevel(AppSound::Level::Help, c.value);
       return true;
     case CommandKind::MetronomeVolumeStep:
-      metronomeStepper_ = stepped(volume.metronome, c.value);
+      setLevel(AppSound::Level::Metronome, stepped(volume.metronome, c.value));
       return true;
     case CommandKind::MetronomeVolumeSet:
-      metronomeStepper_ = c.value;
+      setLevel(AppSound::Level::Metronome, c.value);
       return true;
     case CommandKind::AccompanimentVolumeStep:
-      engine.setAccompanimentStepper(stepped(volume.accompaniment, c.value));
+      setLevel(AppSound::Level::Accompaniment, stepped(volume.accompaniment, c.value));
       return true;
     case CommandKind::AccompanimentVolumeSet:
-      engine.setAccompanimentStepper(c.value);
+      setLevel(AppSound::Level::Accompaniment, c.value);
       return true;
     case CommandKind::TransposeStep:
       setTranspose(stepped(params.transpose, c.value));
@@ -112,6 +111,24 @@ bool App::dispatchControl(const Command& c) {
   }
 }
 
+// A level reaches the mixer, the guide and the song clock through AppSound;
+// the User level also scales the velocities sent to the MIDI port.
+void App::setLevel(AppSound::Level level, int value) {
+  sound_.setLevel(level, value);
+  if (level == AppSound::Level::User) play_.routing().userStepper.store(sound_.level(level));
+}
+
+// The volume page shows the levels, whoever changed them (a stepper, a key,
+// an instrument load, a song's drum track).
+void App::showLevels() {
+  VolumePage& v = mainScreen_.volumePage;
+  v.master.value = sound_.level(AppSound::Level::Master);
+  v.user.value = sound_.level(AppSound::Level::User);
+  v.help.value = sound_.level(AppSound::Level::Help);
+  v.metronome.value = sound_.level(AppSound::Level::Metronome);
+  v.accompaniment.value = sound_.level(AppSound::Level::Accompaniment);
+}
+
 const KeyLayout& App::currentScale() const {
   static const KeyLayout major = builtInMajorScale();
   if (scales_.empty()) return major;
@@ -131,13 +148,14 @@ int App::referenceNote() {
   return l ? l->root : 60;
 }
 
+// One transposition for the keys, the guide, the MIDI accompaniment (read by
+// the song clock from the layout) and the recorded accompaniment's pitch.
 void App::setTranspose(int t) {
   parameters_.record.transpose = static_cast<int16_t>(std::clamp(t, -127, 127));
-  {
-    auto hold = play_.selector().lock();
-    play_.layout().params.transpose = parameters_.record.transpose;
-  }
+  play_.setTranspose(parameters_.record.transpose);
   play_.allNotesOff();
+  Accompaniment& audio = sound_.engine().accompaniment();
+  if (songRun_.hasSong() && audio.loaded()) audio.setPitchFromTransposition(parameters_.record.transpose);
 }
 
 void App::setKeyCount(int keys) {

@@ -47,6 +47,7 @@ void App::setMidiOut(bool on) {
                          if (modes_.audioGuide) sound_.reloadGuide(false);
                          const int stepper = sound_.reloadUser(false);
                          if (stepper >= 0) play_.routing().userStepper.store(stepper);
+                         sound_.reloadSongInstruments();
                          sound_.bindSlots(play_.noteOutput());
                          AudioOutput& out = sound_.output();
                          out.rebuildDeviceMenuAndStart();

@@ -130,13 +130,19 @@ void App::selectInstrument(int index) {
   const bool wide = e->lowerNote < 42 && e->higherNote > 95;
   if (index == sound_.userIndex() && wide) sound_.setGuideIndex(index);
   sound_.setUserIndex(index);
+  applyInstruments();
   loadAnimalPictures(*e);
   if (play_.layout().freePlay) {
     parameters_.record.transpose = static_cast<int16_t>(parameters_.record.transpose % 12);
     resetInstrumentToFreePlay();
     play_.rebuildKeys(play_.layout().keyCount(), ui_);
-    mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
+  } else if (!play_.layout().layouts.empty()) {
+    // The song's keys move by octaves into the new instrument's range, so a
+    // correct note is not folded onto another one.
+    setTranspose(fitTranspositionByOctaves(play_.layout().layouts.front(), parameters_.record.transpose,
+                                           e->lowerNote, e->higherNote, [this](const std::string& l) { log_.line(l); }));
   }
+  mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
   optionsPage_.selectEntry(index);
   resetProgress();
   setOptionsIcon(*e);

@@ -61,10 +61,36 @@ void AppPlay::createNoteButtons(const UiContext& ui, const uint32_t* dwellTime, 
   noteButtons_.rebuild(ui, dwellTime, aliveTime, colour);
 }
 
+void AppPlay::setInstruments(int user, int userLow, int userHigh, int guide, int guideLow, int guideHigh) {
+  routing_.userInstrument.store(user);
+  routing_.userLow.store(userLow);
+  routing_.userHigh.store(userHigh);
+  routing_.guideInstrument.store(guide);
+  routing_.guideLow.store(guideLow);
+  routing_.guideHigh.store(guideHigh);
+  if (selector_.context.instrument != user) selector_.changeContext([&](SelectionContext& c) { c.instrument = user; });
+}
+
+void AppPlay::setTranspose(int transpose) {
+  auto hold = selector_.lock();
+  layout_.params.transpose = transpose;
+  refreshGuideSpan();
+}
+
+// The lowest and highest key note as they sound now: guide notes move by
+// octaves so that the whole span fits the guide instrument.
+void AppPlay::refreshGuideSpan() {
+  int lo = 60, hi = 60;
+  if (!layout_.keySpan(layout_.keyCount(), &lo, &hi)) return;
+  routing_.guideLayoutLow.store(lo);
+  routing_.guideLayoutHigh.store(hi);
+}
+
 void AppPlay::rebuildKeys(int numberOfKeys, const UiContext& ui) {
   {
     auto hold = selector_.lock();
     layout_.setKeyCount(numberOfKeys);
+    refreshGuideSpan();
     layout_.computeGeometry(ui.windowWidth, ui.windowHeight);
   }
   noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
@@ -89,6 +115,7 @@ void AppPlay::showExercise(const ExerciseKeyboard& k, const UiContext& ui) {
     layout_.semitoneMark.resize(static_cast<size_t>(layout_.keyCount()) + 1, 0);
     selector_.context.freePlay = false;
     routing_.playFree.store(false);
+    refreshGuideSpan();
   }
   keySignatureSharps_ = k.keySignatureSharps;
   noteButtons_.rebuild(ui, dwellTime_, aliveTime_, buttonColour_);
@@ -97,6 +124,7 @@ void AppPlay::showExercise(const ExerciseKeyboard& k, const UiContext& ui) {
 void AppPlay::setCurrentLayout(int index) {
   auto hold = selector_.lock();
   if (index >= 0 && index < static_cast<int>(layout_.layouts.size())) layout_.currentLayout = index;
+  refreshGuideSpan();
 }
 
 void AppPlay::setKeyState(const KeyState& keys) {
@@ -122,11 +150,7 @@ void AppPlay::resetFreePlay(const KeyLayout& scale, int instrumentOctave, int lo
   routing_.userHigh.store(highNote);
   routing_.playFree.store(true);
   selector_.context.freePlay = true;
-  int lo = 60, hi = 60;
-  if (layout_.keySpan(layout_.keyCount(), &lo, &hi)) {
-    routing_.guideLayoutLow.store(lo);
-    routing_.guideLayoutHigh.store(hi);
-  }
+  refreshGuideSpan();
 }
 
 void AppPlay::connectMidi(bool midiOut, std::function<void()> onPlayRequest) {

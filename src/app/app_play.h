@@ -54,6 +54,12 @@ class AppPlay {
   // `onPlayRequest` runs on the input port's thread for controller 112.
   void connectMidi(bool midiOut, std::function<void()> onPlayRequest);
 
+  // The user's and the guide's instruments: catalog index (the MIDI channel
+  // is index + 1) and playable range.  [main]
+  void setInstruments(int user, int userLow, int userHigh, int guide, int guideLow, int guideHigh);
+  // The transposition of every key; the guide's octave fitting follows.  [main]
+  void setTranspose(int transpose);
+
   // The number of keys changed: layout and note buttons follow.
   void rebuildKeys(int numberOfKeys, const UiContext& ui);
   // A loaded exercise's keyboard replaces free play (the song clock
@@ -107,6 +113,7 @@ class AppPlay {
 
  private:
   NoteButtonConditions conditions() const;
+  void refreshGuideSpan();  // under the selector's lock
   void copySelectionOptions(const ParameterRecord& record);  // under the selector's lock
 
   NoteRouting routing_;

@@ -59,6 +59,7 @@ void SongLoad::setParameters(int numberOfKeys, int firstNote, int transpose) {
 void SongLoad::resetTranspose() { impl_->params.transpose = 0; }
 
 SongLoad::Outcome SongLoad::load(const std::string& path, LoadedSong* out) {
+  impl_->params.metronomeVolume = -1;  // the MIDI file's reader sets it
   const ExerciseLoader::Result r = impl_->loader.load(path);
   impl_->stream.flush();
   for (const std::string& m : impl_->loader.messages()) impl_->log.line(m);
@@ -66,6 +67,7 @@ SongLoad::Outcome SongLoad::load(const std::string& path, LoadedSong* out) {
   if (r != ExerciseLoader::Result::Loaded) return Outcome::Failed;
   out->keyboard = exerciseKeyboard(impl_->exercise, impl_->settings, impl_->params);
   out->songLength = impl_->exercise.songLength;
+  out->metronomeVolume = impl_->params.metronomeVolume;
   return Outcome::Loaded;
 }
 

@@ -35,6 +35,7 @@ struct SongEnvironmentCalls {
 struct LoadedSong {
   ExerciseKeyboard keyboard;
   double songLength = 0;  // quarters
+  int metronomeVolume = -1;  // set by the song's MIDI file (2 under a drum track, else 6); -1 without one
 };
 
 class SongLoad {

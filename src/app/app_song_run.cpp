@@ -4,22 +4,25 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 namespace sorvane {
 
 AppSongRun::AppSongRun(const Clock& clock, AppSound& sound, AppPlay& play, MidiOutput& midiOut, Exercise& exercise,
                        ExerciseSettings& settings, MidiSong& song, Log& log, ScoreArchive& archive,
                        WallClock wallClock)
-    : play_(play),
+    : sound_(sound),
+      play_(play),
       log_(log),
       exercise_(exercise),
+      song_(song),
       archive_(archive),
       wallClock_(std::move(wallClock)),
       host_(sound.engine(), play.noteOutput(), play.routing(), &midiOut,
             SessionCallbacks{[this](int index) { pendingLayout_.store(index); },
                              [this](bool on) { gazePlaying_ = on; },
                              [this] { play_.routing().muted.store(false); },
-                             {},
+                             [this](int v) { sound_.setLevel(AppSound::Level::Metronome, v); },
                              [this](const std::string& line) { log_.line(line); }}),
       session_(clock, host_, exercise, settings, song),
       recorder_(session_, play.selector(), play.layout()),
@@ -31,6 +34,14 @@ AppSongRun::~AppSongRun() { play_.noteOutput().setRecorder(nullptr); }
 
 void AppSongRun::songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength) {
   songPath_ = path;
+  // Every instrument the song plays sounds through the mixer and, in MIDI OUT
+  // mode, is silenced on its own channel by a stop or a panic.
+  const std::vector<bool> needed(std::begin(exercise_.instrumentNeeded), std::end(exercise_.instrumentNeeded));
+  sound_.setSongInstruments(needed);
+  std::vector<int> tracks;
+  for (const AccompanimentTrack& t : song_.tracks) tracks.push_back(t.instrument);
+  play_.noteOutput().setTrackInstruments(std::move(tracks));
+  play_.noteOutput().setUsedByTheSong(needed);
   host_.setSongTiming(settings, songLength);
   session_.exerciseLoaded();
   hasSong_ = true;
@@ -40,6 +51,9 @@ void AppSongRun::songLoaded(const std::string& path, const ExerciseSettings& set
 void AppSongRun::freePlay() {
   if (hasSong_ && snapshot_.stopPlay) session_.startStop(false);
   hasSong_ = false;
+  sound_.setSongInstruments({});
+  play_.noteOutput().setTrackInstruments({});
+  play_.noteOutput().setUsedByTheSong({});
 }
 
 void AppSongRun::handle(const Command& c) {
@@ -85,6 +99,7 @@ void AppSongRun::handle(const Command& c) {
 void AppSongRun::update(SessionControls controls, bool visualGuide) {
   controls.freePlay = !hasSong_;
   controls.x5 = x5_;
+  host_.setGuideVelocity(sound_.guideVelocity());
   session_.setControls(controls);
   if (snapshot_.visualGuide != visualGuide) session_.setVisualGuide(visualGuide);
   session_.update();

@@ -70,9 +70,11 @@ class AppSongRun {
  private:
   void recordRun();
 
+  AppSound& sound_;
   AppPlay& play_;
   Log& log_;
   const Exercise& exercise_;
+  const MidiSong& song_;
   ScoreArchive& archive_;
   WallClock wallClock_;
   EngineSessionHost host_;

@@ -1,6 +1,8 @@
 #include "app/app_sound.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace sorvane {
 
@@ -19,6 +21,46 @@ AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir, L
       guideSlot_(engine_, AudioEngine::kGuideSlot) {
   for (int i = 0; i < AudioEngine::kTracks; ++i)
     trackSlots_.push_back(std::make_unique<EngineSlot>(engine_, AudioEngine::trackSlot(i)));
+  // The volume page's start values.
+  setLevel(Level::Master, 10);
+  setLevel(Level::User, 10);
+  setLevel(Level::Help, 5);
+  setLevel(Level::Metronome, 6);
+  setLevel(Level::Accompaniment, 3);
+}
+
+void AppSound::setLevel(Level level, int value) {
+  const int top = level == Level::Master || level == Level::User ? 20 : 10;
+  value = std::clamp(value, 0, top);
+  levels_[static_cast<size_t>(level)].store(value);
+  switch (level) {
+    case Level::Master: engine_.setMasterStepper(value); break;
+    case Level::User: engine_.setUserStepper(value); break;
+    case Level::Accompaniment: engine_.setAccompanimentStepper(value); break;
+    case Level::Help:
+    case Level::Metronome: break;  // read by the song clock and the guide
+  }
+}
+
+int AppSound::guideVelocity() const { return std::min(127, level(Level::Help) * 127 / 10); }
+
+void AppSound::setSongInstruments(const std::vector<bool>& needed) {
+  songInstruments_ = needed;
+  engine_.clearTrackUsed();
+  for (size_t i = 0; i < needed.size() && i < static_cast<size_t>(AudioEngine::kTracks); ++i)
+    engine_.setTrackUsed(static_cast<int>(i), needed[i]);
+}
+
+std::vector<int> AppSound::songInstruments() const {
+  std::vector<int> indexes;
+  for (size_t i = 0; i < songInstruments_.size(); ++i)
+    if (songInstruments_[i]) indexes.push_back(static_cast<int>(i));
+  return indexes;
+}
+
+void AppSound::reloadSongInstruments() {
+  for (int i : songInstruments())
+    if (!trackLoaded(i)) loadTrack(i, false);
 }
 
 AppSound::~AppSound() { close(); }
@@ -49,6 +91,11 @@ const InstrumentEntry& AppSound::userEntry() const {
   return e ? *e : fallbackEntry_;
 }
 
+const InstrumentEntry& AppSound::guideEntry() const {
+  const InstrumentEntry* e = catalog_.entry(guideIndex_);
+  return e ? *e : fallbackEntry_;
+}
+
 void AppSound::openOutput(bool asio, int bufferSize) {
   output_.setAsio(asio);
   output_.setBufferSize(bufferSize);
@@ -56,7 +103,10 @@ void AppSound::openOutput(bool asio, int bufferSize) {
 }
 
 int AppSound::initialLoad(bool audioGuide, bool midiOutMode) {
-  return loader_.initialLoad(catalog_, userIndex_, audioGuide, guideIndex_, midiOutMode);
+  const int user = loader_.initialLoad(catalog_, userIndex_, audioGuide, guideIndex_, midiOutMode);
+  if (user >= 0) setLevel(Level::User, user);
+  if (audioGuide && user >= 0) setLevel(Level::Help, static_cast<int>(std::lround(loader_.guideVelocityFactor() * 10)));
+  return user;
 }
 
 void AppSound::close() { output_.stop(); }
@@ -70,13 +120,17 @@ void AppSound::releaseAll() {
 int AppSound::reloadUser(bool midiOutMode) {
   const InstrumentEntry* e = catalog_.entry(userIndex_);
   if (!e) return -1;
-  return loader_.loadInstrument(*e, AudioEngine::kMainSlot, InstrumentRole::User, midiOutMode);
+  const int stepper = loader_.loadInstrument(*e, AudioEngine::kMainSlot, InstrumentRole::User, midiOutMode);
+  setLevel(Level::User, stepper);
+  return stepper;
 }
 
 int AppSound::reloadGuide(bool midiOutMode) {
   const InstrumentEntry* e = catalog_.entry(guideIndex_);
   if (!e) return -1;
-  return loader_.loadInstrument(*e, AudioEngine::kGuideSlot, InstrumentRole::Guide, midiOutMode);
+  const int stepper = loader_.loadInstrument(*e, AudioEngine::kGuideSlot, InstrumentRole::Guide, midiOutMode);
+  setLevel(Level::Help, stepper);
+  return stepper;
 }
 
 void AppSound::loadTrack(int catalogIndex, bool midiOutMode) {

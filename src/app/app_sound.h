@@ -10,6 +10,8 @@
 // [main] and [MyThread] (they read the engine's atomic slots on every call,
 // so a synthesizer replaced later is picked up).
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,10 +76,30 @@ class AppSound {
   // Binds the main, guide and track slots to note output.  [main]
   void bindSlots(NoteOutput& output);
 
+  // The volume page's levels, as stepper values. Each is applied where it
+  // sounds: master, user and accompaniment as the mixer's gains; help as the
+  // guide notes' velocity; metronome and accompaniment as the song clock's
+  // velocities (read through level()). Loading an instrument sets its role's
+  // level from the catalog volume. Set on [main] and [MyThread] (the initial
+  // load), read on [any].
+  enum class Level { Master, User, Help, Metronome, Accompaniment };
+  void setLevel(Level level, int value);
+  int level(Level level) const { return levels_[static_cast<size_t>(level)].load(); }
+  // Velocity of the guide notes, 0..127: help volume (level / 10) x 127.
+  int guideVelocity() const;
+
+  // The instruments a loaded song plays (catalog indexes marked needed): the
+  // mixer sounds their track synthesizers; empty in free play.  [main]
+  void setSongInstruments(const std::vector<bool>& needed);
+  std::vector<int> songInstruments() const;
+  // Loads every song instrument whose slot is empty ("MIDI OUT" switched off).  [main]
+  void reloadSongInstruments();
+
   double loadProgress() const { return loader_.progress(); }  // [any]
   int userIndex() const { return userIndex_; }
   int guideIndex() const { return guideIndex_; }
   const InstrumentEntry& userEntry() const;
+  const InstrumentEntry& guideEntry() const;
 
   AudioEngine& engine() { return engine_; }
   AudioOutput& output() { return output_; }
@@ -97,6 +119,8 @@ class AppSound {
   int userIndex_ = 0;
   int guideIndex_ = InstrumentCatalog::kInitialGuideIndex;
   InstrumentEntry fallbackEntry_ = defaultInstrumentEntry();
+  std::array<std::atomic<int>, 5> levels_{};
+  std::vector<bool> songInstruments_;
 };
 
 }  // namespace sorvane

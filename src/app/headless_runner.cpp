@@ -168,7 +168,10 @@ void PlayReport::writeJson(std::ostream& out) const {
     w.field("note", n.note);
     w.field("velocity", n.velocity);
     w.field("channel", n.channel);
-    w.field("source", n.source == kPlayerNote ? "player" : n.source == kAddedNote ? "chord" : "guide");
+    w.field("source", n.source == kPlayerNote  ? "player"
+                      : n.source == kAddedNote ? "chord"
+                      : n.source == kSongNote  ? "song"
+                                               : "guide");
     w.endObject();
   }
   w.endArray();

@@ -27,6 +27,7 @@ class MidiOutput;
 constexpr int kGuideNote = 0;   // the guide instrument plays the melody
 constexpr int kPlayerNote = 1;  // the player played it
 constexpr int kAddedNote = 2;   // a chord tone sounding with a player's note
+constexpr int kSongNote = 3;    // the song clock: accompaniment, metronome, practice robot
 
 // A synthesizer slot as note output reaches it; the integrator binds it to
 // the sampler. Calls come from the main and the background thread.
@@ -50,7 +51,8 @@ class PlayedNoteRecorder {
 
 // Sees every note event as it leaves for a synthesizer slot or the MIDI
 // port: the note after range fitting, velocity 0..127 (0 for note-offs), MIDI
-// channel 1..16, and the source (kPlayerNote, kAddedNote, kGuideNote). For
+// channel 1..16, and the source (kPlayerNote, kAddedNote, kGuideNote,
+// kSongNote). For
 // recording and tests; called on the sending thread.
 class NoteSentObserver {
  public:
@@ -132,6 +134,12 @@ class NoteOutput : public NotePlayer {
                      const std::function<void()>& reloadInstruments);
   // Song stop: controller 116 value 127 on channel 1, whatever the mode.  [any]
   void sendSongStop();
+
+  // Reports a note that left by another way (the song clock's notes) to the
+  // observer; `channel` 1..16.  [any]
+  void reportSent(bool on, int channel, int note, int velocity, int source) const {
+    if (NoteSentObserver* o = sent_.load()) o->noteSent(on, channel, note, velocity, source);
+  }
 
   // MIDI channel (1..16) of a catalog index.
   static int midiChannel(int instrument) { return instrument > 15 ? 16 : instrument + 1; }

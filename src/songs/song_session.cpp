@@ -33,6 +33,7 @@ void SongSession::exerciseLoaded() {
   referenceTempo_ = set_.referenceTempo;
   playingTempoBase_ = set_.playingTempoBase;
   setSecondsPerQuarter(tempo_);
+  followTempoWithAudio();
   nextTempoChange_ = 0;
   currentLayout_ = 0;
   previousLoop_ = -1000;
@@ -237,6 +238,7 @@ void SongSession::startStopLocked(bool on) {
   host_.muteOff();
   host_.stopAudio();
   host_.rewindAudio();
+  followTempoWithAudio();
   songStartSent_ = false;
   played_.clear();
   resultAvailable_ = false;
@@ -269,6 +271,7 @@ void SongSession::stopRun(bool full) {
     host_.rewindAudio();
     tempo_ = std::round(playingTempoBase_);
     setSecondsPerQuarter(tempo_);
+    followTempoWithAudio();
     nextTempoChange_ = 0;
     allNotesOff();
     resetTracks();
@@ -355,7 +358,14 @@ void SongSession::setTempo(float bpm) {
   setSecondsPerQuarter(tempo_);
   if (tempo_ <= 0) return;
   playingTempoBase_ = tempo_;
-  if (referenceTempo_ > 0) host_.setAudioTempoRatio(tempo_ / referenceTempo_);
+  followTempoWithAudio();
+}
+
+// The recording was made at the reference tempo: it is stretched to the
+// tempo the run plays at (adaptMidiTempo or the player's Tempo), so the clock
+// never has to pull it along.
+void SongSession::followTempoWithAudio() {
+  if (referenceTempo_ > 0 && tempo_ > 0) host_.setAudioTempoRatio(tempo_ / referenceTempo_);
 }
 
 ScoreResult SongSession::result() const {

@@ -192,6 +192,7 @@ class SongSession {
   void resetKeyState();
   void allNotesOff();
   void setSecondsPerQuarter(double tempo);
+  void followTempoWithAudio();
   void resetTracks();
   // Guidance.
   int midiNoteOf(int entry) const;

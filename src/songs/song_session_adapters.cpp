@@ -1,5 +1,6 @@
 #include "songs/song_session_adapters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/midi_ports.h"
@@ -15,23 +16,32 @@ bool EngineSessionHost::bankLoaded(int instrument) const {
          engine_.synth(AudioEngine::trackSlot(instrument)) != nullptr;
 }
 
-// The bank synthesizers always receive MIDI channel 1.
+// The bank synthesizers always receive MIDI channel 1; the report names the
+// instrument's own channel. A velocity of 0 (a level at 0) is silence.
 void EngineSessionHost::bankNoteOn(int instrument, int note, float velocity) {
-  if (validNote(note) && bankLoaded(instrument))
-    engine_.noteOn(AudioEngine::trackSlot(instrument), 1, note, velocity);
+  const int v = static_cast<int>(std::lround(std::clamp(velocity, 0.0f, 1.0f) * 127.0f));
+  if (!validNote(note) || !bankLoaded(instrument) || v == 0) return;
+  engine_.noteOn(AudioEngine::trackSlot(instrument), 1, note, velocity);
+  notes_.reportSent(true, NoteOutput::midiChannel(instrument), note, v, kSongNote);
 }
 
 void EngineSessionHost::bankNoteOff(int instrument, int note) {
-  if (validNote(note) && bankLoaded(instrument))
-    engine_.noteOff(AudioEngine::trackSlot(instrument), 1, note, true);
+  if (!validNote(note) || !bankLoaded(instrument)) return;
+  engine_.noteOff(AudioEngine::trackSlot(instrument), 1, note, true);
+  notes_.reportSent(false, NoteOutput::midiChannel(instrument), note, 0, kSongNote);
 }
 
 void EngineSessionHost::midiNoteOn(int channel, int note, int velocity) {
-  if (midi_ && validNote(note)) midi_->sendNoteOn(channel, note, velocity);
+  if (!midi_ || !validNote(note) || velocity <= 0) return;
+  velocity = std::min(velocity, 127);
+  midi_->sendNoteOn(channel, note, velocity);
+  notes_.reportSent(true, channel, note, velocity, kSongNote);
 }
 
 void EngineSessionHost::midiNoteOff(int channel, int note) {
-  if (midi_ && validNote(note)) midi_->sendNoteOff(channel, note, 0);
+  if (!midi_ || !validNote(note)) return;
+  midi_->sendNoteOff(channel, note, 0);
+  notes_.reportSent(false, channel, note, 0, kSongNote);
 }
 
 void EngineSessionHost::controlChange(int channel, int number, int value) {
@@ -39,6 +49,7 @@ void EngineSessionHost::controlChange(int channel, int number, int value) {
 }
 
 void EngineSessionHost::guideNoteOn(int note) {
+  if (guideVelocity_.load() <= 0) return;  // Help at 0: the guide is silent
   notes_.noteOn(routing_.guideInstrument.load(), note, guideVelocity_.load(), kGuideNote);
 }
 

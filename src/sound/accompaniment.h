@@ -3,7 +3,9 @@
 // SoundTouch time-stretcher so it follows the song tempo (tempo ratio) and the
 // player's transposition (pitch), and pulled back in step with the song clock
 // when it drifts more than 40 ms from where the beat-time table says it should
-// be. A mono file is played on both channels.
+// be. The stretcher's own latency (measured for the ratio and pitch in use)
+// is taken into account, so what is heard is where the clock is. A mono file
+// is played on both channels.
 //
 // Threads: load/unload, setQuarterTimes and setPitchFromTransposition are
 // [main] (they may wait up to one audio block before freeing the previous
@@ -59,8 +61,9 @@ class Accompaniment {
   bool feeding() const noexcept { return feeding_.load(); }
   // Position 0 and an empty stretcher, applied at the next block.  [any]
   void rewind() noexcept { rewindRequests_.fetch_add(1); }
-  // Current song tempo / the song's own tempo.  [any]
-  void setTempoRatio(float ratio) noexcept { tempoRatio_.store(ratio); }
+  // Current song tempo / the song's own tempo. Measures the stretcher's
+  // latency at the new ratio (a few ms of work).  [main]
+  void setTempoRatio(float ratio);
   float tempoRatio() const noexcept { return tempoRatio_.load(); }
   // Pitch from the transposition (semitones), folded into -6..6. A change
   // while a file is loaded builds a new stretcher (changing SoundTouch's pitch
@@ -74,7 +77,9 @@ class Accompaniment {
   void setClockCorrection(bool playingWithRhythm, double songEndPosition) noexcept;
   void setSongPosition(double quarters) noexcept { songPosition_.store(quarters); }  // [MyThread]
 
-  // Last wanted - actual position, in frames of the file and in ms.  [any]
+  // The stretcher's latency at the ratio and pitch in use, in output frames.  [any]
+  double latencyFrames() const noexcept { return latencyOut_.load(); }
+  // Last wanted - heard position, in frames of the file and in ms.  [any]
   int64_t driftFrames() const noexcept { return drift_.load(); }
   int64_t driftMs() const noexcept;
   bool endReached() const noexcept { return endReached_.load(); }
@@ -106,6 +111,7 @@ class Accompaniment {
   std::atomic<double> songEnd_{0.0};
   std::atomic<double> songPosition_{0.0};
 
+  std::atomic<double> latencyOut_{0.0};
   std::atomic<uint64_t> position_{0};
   std::atomic<int64_t> drift_{0};
   std::atomic<bool> endReached_{false};

@@ -59,12 +59,19 @@ TEST_F(AccompanimentTest, FeedsBlockTimesTempoRatioTimesRateRatio) {
 TEST_F(AccompanimentTest, ClockCorrectionJumpsOnlyPast40ms) {
   std::vector<double> quarters;
   for (int i = 0; i < 20; ++i) quarters.push_back(i);  // one second per quarter
+  // What is heard left the feed a stretcher latency ago: the correction
+  // compares the clock with the heard position, so a jump lands that far ahead.
+  acc.loadDecoded(constantAudio(44100, 200000, 0.1f, 0.1f));
+  const double lead = acc.latencyFrames() * 0.91875;  // in frames of the 44.1 kHz file
+  ASSERT_GT(lead, 44100 * 0.05) << "a stretcher holds more than 50 ms";
   struct Case {
     double songPosition;
     uint64_t positionAfter;
   } cases[] = {
-      {0.05, 2205 + 470},  // 2,205 frames ahead: jump, then feed 512 x 0.91875
-      {1000.0 / 44100.0, 470},  // 1,000 frames: no jump
+      // 2,205 frames ahead of what is heard: jump, then feed 512 x 0.91875.
+      {0.05, static_cast<uint64_t>(2205 + lead) + 470},
+      // 1,000 frames ahead: no jump.
+      {(1000.0 - lead) / 44100.0, 470},
   };
   for (const Case& c : cases) {
     acc.loadDecoded(constantAudio(44100, 200000, 0.1f, 0.1f));
@@ -74,7 +81,7 @@ TEST_F(AccompanimentTest, ClockCorrectionJumpsOnlyPast40ms) {
     acc.setSongPosition(c.songPosition);
     acc.setFeeding(true);
     renderBlock(512);
-    EXPECT_EQ(acc.position(), c.positionAfter) << c.songPosition;
+    EXPECT_NEAR(static_cast<double>(acc.position()), static_cast<double>(c.positionAfter), 1.0) << c.songPosition;
   }
   // Past the song's end, or not playing with rhythm, no correction happens.
   acc.loadDecoded(constantAudio(44100, 200000, 0.1f, 0.1f));
