@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "app/play_script.h"
@@ -375,6 +377,14 @@ void App::update() {
                      state_.running.load(), state_.helpView || modes_.interfaceSuspended);
   if (recording_.load()) recorder_->flush();
   if (!state_.running.load()) return;
+  {
+    // The tracker lost the eyes (its point is cleared after 450 ms without
+    // them) or stopped: the note that sounds is released, as a look away would.
+    const GazePoint p = gaze_.gazePoint();
+    const bool lost = p.x == kNoGaze.x && p.y == kNoGaze.y;
+    if (lost && !gazeWasLost_) play_.selectNotes(p);
+    gazeWasLost_ = lost;
+  }
   if (state_.reapplyFullscreen) {
     state_.reapplyFullscreen = false;
     window_.setFullscreen(optionsPage_.fullscreen.selected);
@@ -430,6 +440,13 @@ void App::fillMainScreenState() {
   s.transpose = parameters_.record.transpose;
   s.practiceMode = static_cast<int>(run.mode);
   s.songControlsLocked = run.controlsLocked;
+  // The accompaniment level matters only with something to accompany.
+  s.hasAccompaniment = s.songLoaded && (songs_.loader().song().accompanimentPresent ||
+                                        !songs_.loader().song().tracks.empty() ||
+                                        sound_.engine().accompaniment().loaded());
+  // Tempo shows the song's tempo itself, whatever changed it (its own
+  // buttons, Alt+1/q, the song's tempo map); its buttons step it by 5.
+  if (s.songLoaded) mainScreen_.songControls.tempo.value = std::clamp(static_cast<int>(std::lround(run.tempo)), 0, 500);
   // Progress shows the session's value and steps by the notes per step.
   ValueStepper& progress = mainScreen_.songControls.progress;
   progress.value = run.progressValue;
@@ -476,8 +493,28 @@ bool App::dispatchPractice(const Command& c) {
 
 // An open page takes the gaze: the keyboard plays nothing meanwhile.
 // The song session suspends gaze playing while the memory game demonstrates.
+// "Mute" silences the gaze (a pause switches it on, the resume off again),
+// and a run with rhythm takes no gaze notes before it starts. Whatever
+// blocks playing releases the note that sounds.
 void App::blockPlayWhilePageOpen() {
-  play_.selector().setPlayBlocked(pages_.blocksPlaying() || !play_.gazePlaying());
+  const SongSnapshot& run = songRun_.snapshot();
+  const bool paused = songRun_.hasSong() && run.paused;
+  if (paused != wasPaused_) {
+    if (paused && !play_.routing().muted.load()) {
+      play_.routing().muted.store(true);
+      pauseMuted_ = true;
+    } else if (!paused && pauseMuted_) {
+      play_.routing().muted.store(false);
+      pauseMuted_ = false;
+    }
+    wasPaused_ = paused;
+  }
+  mainScreen_.muteButton().selected = play_.routing().muted.load();
+  const bool waiting =
+      songRun_.hasSong() && run.mode == ExerciseMode::PlayWithRhythm && !run.stopPlay && !run.paused;
+  const bool blocked = pages_.blocksPlaying() || !play_.gazePlaying() || play_.routing().muted.load() || waiting;
+  if (blocked && !play_.selector().context.playBlocked) play_.selectNotes(kNoGaze);
+  play_.selector().setPlayBlocked(blocked);
 }
 
 void App::refreshUiContext() {
@@ -614,6 +651,9 @@ void App::noteSent(bool on, int channel, int note, int velocity, int source) {
 
 void App::keyPressed(int key, bool alt) {
   if (recording_.load()) recorder_->keyDown(nowMs(), scriptKeyName(key), alt);
+  // A song paused at a free part goes on at any key.
+  const SongSnapshot& run = songRun_.snapshot();
+  if (songRun_.hasSong() && run.freePart && run.paused) songRun_.handle(Command{CommandKind::TogglePause, 0, CommandSource::Key, {}});
   if (auto c = shortcuts_.keyPressed(key, alt, nowMs())) dispatch(*c);
 }
 

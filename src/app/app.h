@@ -241,6 +241,9 @@ class App final : private NoteSentObserver {
   ImageHandle correctIcon_, errorIcon_;
   int64_t progressResetUntil_ = 0;  // microseconds; the global dwell progress reset
   bool clickWithAlt_ = false;       // the real Alt key was down at the last left press
+  bool wasPaused_ = false;          // the run was paused at the last frame
+  bool pauseMuted_ = false;         // that pause switched "Mute" on
+  bool gazeWasLost_ = true;         // the gaze point was "none" at the last frame
   KeyShortcuts shortcuts_;
   CommandQueue remoteCommands_;     // MIDI input and OSC, drained in update
   std::vector<Command> pendingSongRequests_;

@@ -306,6 +306,7 @@ void SongSession::setPaused(bool on) {
     return;
   }
   paused_ = false;
+  freePart_ = false;  // a later pause is the player's own
   resultAvailable_ = false;
   host_.setGazePlaying(true);
   if (!stopPlay_) return;

@@ -140,6 +140,7 @@ void MainScreen::updateMainControls(UiContext& ui, CommandSink& out) {
     if (options_.fired) postOpen(out, "options");
   }
   if (s.playingWithRhythm) {
+    pause_.selected = s.paused;  // a free part pauses, a key resumes: the button shows the song
     pause_.update(ui);
     if (pause_.fired) out.post(CommandKind::TogglePause, pause_.selected ? 1 : 0);
   }
