@@ -337,6 +337,9 @@ void App::loadSong(const std::string& path) {
   mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
   if (song.metronomeVolume >= 0) setLevel(AppSound::Level::Metronome, song.metronomeVolume);
   songRun_.songLoaded(path, songs_.loader().settings(), song.songLength);
+  // The guide lead never exceeds the song's shortest note.
+  const float shortest = songs_.loader().exercise().shortestNote;
+  if (shortest > 0) modes_.visualHelpSpeed = std::max(1.0f / 64, std::min(modes_.visualHelpSpeed, shortest));
   // Requests made during free play act now that there is a song, as remote
   // presses do.
   std::vector<Command> waiting;
@@ -421,6 +424,7 @@ SessionControls App::sessionControls() {
   c.audioGuide = modes_.audioGuide;
   c.playWithRobot = text_.playWithRobot == 1;
   c.slaveMode = modes_.slaveMode;
+  c.guideLead = modes_.visualHelpSpeed;
   return c;
 }
 
@@ -586,6 +590,10 @@ void App::fillViewState() {
   view_.modes.clickWithMouse = ui_.clickWithMouse;
   view_.debug = modes_.debugInfo;
   view_.diagnostics.colouredChrono = modes_.colouredChronometer;
+  view_.diagnostics.guideLead = modes_.visualHelpSpeed;
+  view_.diagnostics.guideStyle = modes_.visualGuide ? (advancedPage_.shortLine.selected ? 0 : 1) : 3;
+  view_.diagnostics.songPosition = songRun_.hasSong() ? std::max(songRun_.snapshot().position, 0.0) : 0.0;
+  view_.diagnostics.helpCircleTime = 0.2f;  // the look-ahead threshold, seconds
   view_.diagnostics.fixationSamples = gaze_.input().filter().fixationSamples();
   view_.showGazeCircle = (text_.gazeCircleOnStart == 1) != modes_.gazeCircle || view_.modes.forceMouse;
   view_.radiusPreview = pages_.top() == &advancedPage_ && advancedPage_.radiusPreview(nowMs());

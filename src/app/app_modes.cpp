@@ -54,8 +54,10 @@ bool App::dispatchMode(const Command& c) {
       m.visualGuide = !m.visualGuide;
       return true;
     case CommandKind::VisualHelpSpeedStep: {
-      constexpr float kStep = 1.0f / 64, kMax = 1.0f;
-      m.visualHelpSpeed = std::min(kMax, std::max(kStep, m.visualHelpSpeed + static_cast<float>(c.value) * kStep));
+      constexpr float kStep = 1.0f / 64;
+      const float shortest = songRun_.hasSong() ? songs_.loader().exercise().shortestNote : 1.0f;
+      const float most = std::max(kStep, std::min(shortest, 1.0f));
+      m.visualHelpSpeed = std::min(most, std::max(kStep, m.visualHelpSpeed + static_cast<float>(c.value) * kStep));
       return true;
     }
     case CommandKind::ToggleAudioGuide:

@@ -15,7 +15,9 @@ struct KeyboardModes {
   bool gazeCircle = false;
   bool visualGuide = true;          // "Visual Guide"
   bool audioGuide = true;           // "Audio Guide"
-  float visualHelpSpeed = 1.0f / 16;
+  // The guide lead in quarters: how early the guidance moves to the next
+  // note. Alt+c/d step it by 1/64 up to the shortest note of the song.
+  float visualHelpSpeed = 0.125f;
 
   // Update runs the pages only while none of these holds.
   bool pagesStopped(bool helpView) const { return helpView || interfaceSuspended || metronomeView == 1; }

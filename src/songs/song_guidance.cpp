@@ -34,8 +34,8 @@ int SongSession::midiNoteOf(int entry) const {
   return l->offsets[o] + l->root + c_.transpose + (k < 0 ? 1 : 0);
 }
 
-void SongSession::switchGuideNote(int note, int chord) {
-  if (note == guideNote_ && chord == guideChord_) return;
+void SongSession::switchGuideNote(int note, int chord, bool again) {
+  if (note == guideNote_ && chord == guideChord_ && !again) return;
   const auto each = [&](int n, int ch, bool on) {
     if (n == 1000) return;
     if (ch >= 0 && ch < static_cast<int>(set_.chords.size())) {
@@ -314,7 +314,8 @@ void SongSession::memoryDemonstration() {
   g.lookAheadCount = 0;
   if (entry + 1 < size) g.lookAhead[g.lookAheadCount++] = ex_.melody[static_cast<size_t>(entry + 1)].keyIndex;
   if (entry != lastGuided_) {
-    switchGuideNote(midiNoteOf(entry), chordOfEntry(ex_.melody, set_.chords, entry));
+    // Each demonstrated entry sounds, a repeated (centre) note too.
+    switchGuideNote(midiNoteOf(entry), chordOfEntry(ex_.melody, set_.chords, entry), true);
     lastGuided_ = entry;
   }
   g.guideNote = guideNote_;

@@ -196,7 +196,8 @@ class SongSession {
   void resetTracks();
   // Guidance.
   int midiNoteOf(int entry) const;
-  void switchGuideNote(int note, int chord);
+  // `again`: sound the note anew even when it is the one sounding.
+  void switchGuideNote(int note, int chord, bool again = false);
   void guideRhythm();
   void guidePractice(int entry);
   void phraseStart(size_t entry);

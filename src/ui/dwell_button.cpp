@@ -101,6 +101,14 @@ void DwellButton::update(UiContext& ctx) {
   const uint32_t now32 = static_cast<uint32_t>(nowMicros);
   frameDelta = static_cast<int>(std::min<uint32_t>(now32 - lastUpdateTime, INT_MAX));
   lastUpdateTime = now32;
+  if (frameDelta > kNotOfferedMicros) {
+    // Not offered for a while (its page was closed): it starts afresh, so a
+    // page that opens under the gaze fires nothing before a whole dwell.
+    frameDelta = 0;
+    progress = 0;
+    outsideTime = 0;
+    dwellState = kDwellIdle;
+  }
   fired = false;
   if (ctx.progressReset) progress = 0;
 
