@@ -373,6 +373,7 @@ void App::songRequest(const Command& c) {
 
 void App::update() {
   if (ui_.offered) ui_.offered->clear();
+  measureFrameRate();
   if (int fps = gaze_.takeFrameRateRequest()) window_.setFrameRate(fps);
   refreshUiContext();
   gaze_.publishFrame(WindowRect{window_.positionX(), window_.positionY(), ui_.windowWidth, ui_.windowHeight},
@@ -409,6 +410,20 @@ void App::update() {
   for (const Command& c : posted.commands) dispatch(c);
   boundReferenceNote();
   blockPlayWhilePageOpen();
+}
+
+// The velocity and vibrato smoothing steps per frame: it follows the frame
+// rate the loop really reaches, not the one it asks for.
+void App::measureFrameRate() {
+  const int64_t now = clock_.micros();
+  if (lastFrameUs_ >= 0 && now > lastFrameUs_) {
+    const double fps = 1e6 / static_cast<double>(now - lastFrameUs_);
+    measuredFrameRate_ = measuredFrameRate_ <= 0 ? fps : 0.9 * measuredFrameRate_ + 0.1 * fps;
+    const float rate = static_cast<float>(measuredFrameRate_);
+    if (std::fabs(play_.selector().context.frameRate - rate) > 0.5f)
+      play_.selector().changeContext([rate](SelectionContext& c) { c.frameRate = rate; });
+  }
+  lastFrameUs_ = now;
 }
 
 // The switches of the volume page, the keyboard modes, "settings.txt" and
@@ -601,7 +616,8 @@ void App::fillViewState() {
   view_.innerStepper = advancedPage_.inner.value;
   view_.logo = logo_;
   view_.buttonColour = text_.buttonSelected;
-  view_.diagnostics.frameRate = static_cast<float>(window_.frameRate());
+  view_.diagnostics.frameRate =
+      static_cast<float>(measuredFrameRate_ > 0 ? measuredFrameRate_ : window_.frameRate());
   view_.diagnostics.gazeFrameRate = gaze_.input().gazeFrameRate();
   view_.diagnostics.dispersionFactor = gaze_.input().dispersionFactor();
   view_.diagnostics.masterVolume = sound_.engine().masterGain();

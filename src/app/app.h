@@ -201,6 +201,7 @@ class App final : private NoteSentObserver {
   const KeyLayout& currentScale() const;
 
   void refreshUiContext();
+  void measureFrameRate();
   void fillViewState();
   void drawStartPicture();
   void drawLoadingBar();
@@ -244,6 +245,8 @@ class App final : private NoteSentObserver {
   bool wasPaused_ = false;          // the run was paused at the last frame
   bool pauseMuted_ = false;         // that pause switched "Mute" on
   bool gazeWasLost_ = true;         // the gaze point was "none" at the last frame
+  int64_t lastFrameUs_ = -1;        // when the last update ran
+  double measuredFrameRate_ = 0;    // frames per second, averaged over about ten frames
   KeyShortcuts shortcuts_;
   CommandQueue remoteCommands_;     // MIDI input and OSC, drained in update
   std::vector<Command> pendingSongRequests_;

@@ -183,6 +183,9 @@ void App::chooseScale(int listIndex) {
   if (choice.isChordSet) {
     if (choice.index < 0 || choice.index >= static_cast<int>(chordSets_.size())) return;
     chordSetIndex_ = choice.index;
+    // A chord set has no semitone keys: the toggle and the stored value follow.
+    parameters_.record.semitonesShown = false;
+    mainScreen_.parametersPage.semitones.selected = false;
     std::vector<LayoutChord> chords;
     for (const Chord& ch : chordSets_[static_cast<size_t>(choice.index)].chords) chords.push_back({ch.name, ch.notes});
     {
@@ -195,11 +198,14 @@ void App::chooseScale(int listIndex) {
   }
   chordSetIndex_ = -1;
   scaleIndex_ = choice.index;
+  // A newly chosen scale starts without semitone keys.
+  parameters_.record.semitonesShown = false;
+  mainScreen_.parametersPage.semitones.selected = false;
   {
     auto hold = play_.selector().lock();
     NoteLayout& l = play_.layout();
     l.chordSet.clear();
-    l.params.semitonesOn = parameters_.record.semitonesShown;
+    l.params.semitonesOn = false;
     l.rebuildFreePlayLayout(currentScale().offsets, sound_.userEntry().octave);
     l.updateSemitoneMarks(currentScale().semitonesAllowed);
   }
