@@ -42,6 +42,14 @@ class Planner {
     plan_.back().point = watchPoint();
     return at;
   }
+  // Rests on "Stop/Play" (top left, outside the ring): the memory game waits
+  // for it before each demonstration after the first.
+  double pressStopPlay(double arriveMs) {
+    const LayoutGeometry& g = layout_.geometry();
+    const double at = lookAt(arriveMs, kRestKey);
+    plan_.back().point = Point{0.07f * g.width, 0.11f * g.height};
+    return at;
+  }
 
   // Looks at `keyIndex` with the eyes arriving at `arriveMs`, or as soon as
   // the previous fixation has lasted its minimum. Returns the arrival.
@@ -108,8 +116,10 @@ void planPractice(const BotSong& song, Planner& p, const BotOptions& o) {
 
 // Watches each demonstration from the rest area (gaze playing is off then),
 // and repeats the sequence one entry per quarter: the game's feedback needs
-// half a quarter after each gesture before the next one counts. The timing
-// of the game's turns is approximated from its rules, not observed.
+// half a quarter after each gesture before the next one counts. After a
+// sequence is repeated the game waits for "Stop/Play": the player dwells on
+// it and watches the next demonstration. The timing of the game's turns is
+// approximated from its rules, not observed.
 void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
   const int n = static_cast<int>(song.melody.size());
   if (n == 0) return;
@@ -129,10 +139,15 @@ void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
       t = lastArrival + std::max(q, gestureDelay + 0.5 * q);
     }
     const double feedback = lastArrival + gestureDelay + 0.5 * q + kFrameMs;
-    p.watch(feedback + p.reactionMs());
-    if (span >= n) break;
+    if (span >= n) {
+      p.watch(feedback + p.reactionMs());
+      break;
+    }
     span = std::min(n, span + std::max(o.notesPerStep, 1));
-    demoStart = feedback;
+    // The button fires like a note button: the fixation filter's samples,
+    // the dwell time and the frame it fires in.
+    demoStart = p.pressStopPlay(feedback + p.reactionMs()) + gestureDelay;
+    p.watch(demoStart + p.reactionMs());
   }
 }
 

@@ -158,9 +158,14 @@ TEST_F(BotPlayerTest, MemoryGameRepeatsGrowingSequences) {
   std::vector<int> keys;
   for (const Fixation& f : plan) keys.push_back(f.keyIndex);
   // Spans 2, 3, 4 (one note per step); the rest entry is skipped, the rest area is watched
-  // during each demonstration.
+  // during each demonstration, and "Stop/Play" starts each one after the first.
   const int R = kRestKey;
-  EXPECT_EQ(keys, (std::vector<int>{R, 1, R, 1, 5, R, 1, 5, 3, R}));
+  EXPECT_EQ(keys, (std::vector<int>{R, 1, R, R, 1, 5, R, R, 1, 5, 3, R}));
+  for (size_t i : {2u, 6u}) {
+    EXPECT_FLOAT_EQ(plan[i].point.x, 0.07f * kW);
+    EXPECT_FLOAT_EQ(plan[i].point.y, 0.11f * kH);
+    EXPECT_GT(plan[i].endMs - plan[i].startMs, quiet.dwellMs) << "long enough to fire it";
+  }
   // The first repetition starts after the demonstration of two quarters.
   EXPECT_GT(plan[1].startMs, 2 * 500.0);
   for (size_t i = 1; i < plan.size(); ++i) EXPECT_GT(plan[i].startMs, plan[i - 1].startMs);
