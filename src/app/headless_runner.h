@@ -98,6 +98,8 @@ class HeadlessSession {
   PlayReport& finish();
 
   App& app() { return *app_; }
+  // The report as far as the run has come (notes, commands, firings, pages).
+  const PlayReport& report() const { return report_; }
   int64_t nowMs() const { return clock_.millis(); }
   bool quit() const { return window_.closeRequested(); }
   // A MIDI input port named like the ones the program opens at start.

@@ -16,15 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/headless_runner.h"
-#include "songs/song_catalog.h"
+#include "app/app_driver.h"
 #include "ui/label.h"
 
 namespace sorvane {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The smallest control of the main screen and its pages: the volume and
 // parameters steppers, 0.075 of the reference length.
@@ -133,68 +129,21 @@ std::vector<std::string> layoutFaults(const Scene& s, const Graphics& g) {
 
 class LayoutCheckTest : public ::testing::Test {
  public:
-  void SetUp() override {
-    user_ = fs::temp_directory_path() / ("sorvane_layout_" + std::to_string(::getpid()));
-    fs::remove_all(user_);
-    fs::create_directories(user_);
-    const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
-    SongCatalog catalog(root);
-    catalog.buildRoot();
-    for (const CatalogEntry& e : catalog.entries())
-      if (folder_.path.empty() && e.kind == CatalogEntry::Kind::Folder) folder_ = e;
-    ASSERT_FALSE(folder_.path.empty());
-    SongCatalog inside(root);
-    inside.build(folder_.path);
-    for (const CatalogEntry& e : inside.entries())
-      if (song_.path.empty() && e.kind == CatalogEntry::Kind::Exercise) song_ = e;
-    ASSERT_FALSE(song_.path.empty());
-  }
-  void TearDown() override {
-    session_.reset();
-    fs::remove_all(user_);
-  }
-
-  void start(Size size) {
-    session_.reset();
-    fs::remove_all(user_);
-    fs::create_directories(user_);
-    size_ = size;
-    graphics_ = std::make_unique<HeadlessGraphics>(size.w, size.h);
-    PlayRun run;
-    run.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-    run.folders.user = user_.string() + "/";
-    run.keepTake = false;
-    run.width = size.w;
-    run.height = size.h;
-    session_ = std::make_unique<HeadlessSession>(run, *graphics_);
-    session_->app().collectOfferedTargets(&offered_);
-    session_->advanceTo(100);
-  }
-  void frames(int ms = 150) { session_->advanceTo(session_->nowMs() + ms); }
-  void click(float fx, float fy) {
-    ScriptEvent e;
-    e.kind = ScriptEventKind::Click;
-    e.x = fx * size_.w;
-    e.y = fy * size_.h;
-    session_->feed(e);
-    frames();
-  }
-  void click(const DwellButton& b) { click(b.centreX, b.centreY); }
-  void command(CommandKind kind, int value = 0, std::string text = {}) {
-    session_->app().dispatch(Command{kind, value, CommandSource::Program, std::move(text)});
-    frames();
-  }
+  void start(Size size) { d.start(size.w, size.h); }
+  void frames(int ms = 150) { d.frames(ms); }
+  void click(float fx, float fy) { d.click(fx, fy); }
+  void click(const DwellButton& b) { d.click(b); }
+  void command(CommandKind kind, int value = 0) { d.command(kind, value); }
   void loadSong(int mode) {
-    command(CommandKind::LoadSong, 0, song_.path);
-    ASSERT_EQ(app().loadedSong(), song_.path);
-    command(CommandKind::PracticeModeSet, mode);
+    d.loadSong(mode);
+    ASSERT_EQ(app().loadedSong(), d.song.path);
   }
-  App& app() { return session_->app(); }
+  App& app() { return d.app(); }
 
   Scene scene() {
     frames(100);
     Scene s;
-    s.targets = offered_;
+    s.targets = d.offered();
     const Page* top = app().topPage();
     s.keyboardPlays = !top->takesGaze() && !top->blocksPlaying();
     s.guidance = app().songRun().hasSong() && !top->takesGaze() && !app().mainScreen().volumeOpen();
@@ -206,12 +155,9 @@ class LayoutCheckTest : public ::testing::Test {
     return s;
   }
 
-  fs::path user_;
-  Size size_{1366, 768};
-  std::unique_ptr<HeadlessGraphics> graphics_;
-  std::unique_ptr<HeadlessSession> session_;
-  std::vector<OfferedTarget> offered_;
-  CatalogEntry folder_, song_;
+  AppDriver d{"layout"};
+  const CatalogEntry& folder_ = d.folder;
+  const CatalogEntry& song_ = d.song;
 };
 
 struct State {
@@ -292,7 +238,7 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
       s.reach(*this);
       const Scene sc = scene();
       if (sc.targets.empty()) report << size.w << "x" << size.h << ", " << s.name << ": nothing offered\n";
-      for (const std::string& fault : layoutFaults(sc, *graphics_))
+      for (const std::string& fault : layoutFaults(sc, d.graphics()))
         report << size.w << "x" << size.h << ", " << s.name << ": " << fault << "\n";
     }
   }
