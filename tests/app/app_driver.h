@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,16 +43,29 @@ class AppDriver {
     std::filesystem::remove_all(user_);
   }
 
-  // A fresh start in free play with an empty user folder.
-  void start(int w = 1366, int h = 768) {
+  // A fresh start in free play with an empty user folder. `settings`: lines
+  // added to the resource folder's "settings.txt" (a copy of the folder).
+  void start(int w = 1366, int h = 768, const std::string& settings = {}) {
+    namespace fs = std::filesystem;
     session_.reset();
-    std::filesystem::remove_all(user_);
-    std::filesystem::create_directories(user_);
+    fs::remove_all(user_);
+    fs::create_directories(user_);
+    std::string resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+    if (!settings.empty()) {
+      const fs::path res = user_ / "resources";
+      fs::create_directories(res);
+      for (const auto& e : fs::directory_iterator(SORVANE_RESOURCE_DIR))
+        if (e.path().filename() != "settings.txt") fs::create_symlink(e.path(), res / e.path().filename());
+      std::ifstream in(std::string(SORVANE_RESOURCE_DIR) + "/settings.txt", std::ios::binary);
+      std::ofstream out(res / "settings.txt", std::ios::binary);
+      out << in.rdbuf() << "\n" << settings << "\n";
+      resource = res.string() + "/";
+    }
     w_ = w;
     h_ = h;
     graphics_ = std::make_unique<HeadlessGraphics>(w, h);
     PlayRun run;
-    run.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+    run.folders.resource = resource;
     run.folders.user = user_.string() + "/";
     run.keepTake = false;
     run.width = w;

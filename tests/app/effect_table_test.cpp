@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -40,6 +41,10 @@ enum class From {
   MemorySong,
   ButtonsHidden,
   FirstNoteRaised,     // free play, first note 2
+  CatalogFolder,       // inside the first folder
+  CatalogPracticeChosen,  // a song chosen, "Practice;without rhythm" picked
+  MemoryRepeating,     // the first demonstration is over: the player repeats
+  MidiOutDistance,     // MIDI OUT and "Distance to;Volume" on, back on the main screen
 };
 
 const char* fromName(From f) {
@@ -61,6 +66,10 @@ const char* fromName(From f) {
     case From::MemorySong: return "memory game";
     case From::ButtonsHidden: return "buttons hidden";
     case From::FirstNoteRaised: return "free play, first note 2";
+    case From::CatalogFolder: return "catalog, inside a folder";
+    case From::CatalogPracticeChosen: return "catalog, a song chosen for practice";
+    case From::MemoryRepeating: return "memory game, after the demonstration";
+    case From::MidiOutDistance: return "MIDI OUT with distance to volume";
   }
   return "?";
 }
@@ -117,6 +126,25 @@ void reach(AppDriver& d, From f) {
       d.key('3', true);
       d.key('3', true);
       break;
+    case From::CatalogFolder: toFolder(); break;
+    case From::CatalogPracticeChosen:
+      toFolder();
+      d.click(d.song.centreX, d.song.centreY);
+      d.click(d.app().catalogScreen().modeGroup().buttons[1]);
+      break;
+    case From::MemoryRepeating:
+      d.loadSong(2);
+      d.command(CommandKind::StopPlay, 1);
+      d.frames(8000);
+      break;
+    case From::MidiOutDistance:
+      d.click(0.18f, 0.89f);  // "Options"
+      d.click(d.app().optionsPage().distanceToVolume);
+      d.click(d.app().optionsPage().advanced);
+      d.click(d.app().advancedPage().midiOut);
+      d.click(d.app().advancedPage().select);
+      d.click(d.app().optionsPage().select);
+      break;
   }
   d.frames(100);
 }
@@ -147,6 +175,11 @@ struct Seen {
   std::vector<std::string> fired;  // buttons fired by the action
   std::vector<std::string> commands;
   int markers = 0;         // song marker controllers sent
+  int actionNotes = 0;     // the player's notes during the action
+  int volumeControllers = 0, aftertouch = 0;  // MIDI CC 7 and channel pressure during the probe
+  int bufferSize = 0;
+  bool powerChords = false, recordingFile = false;
+  std::vector<std::string> offered;  // the controls offered afterwards
 };
 
 Seen see(AppDriver& d) {
@@ -186,6 +219,10 @@ Seen see(AppDriver& d) {
   s.fixationSamples = a.gaze().filter().fixationSamples();
   s.dispersion = a.gaze().dispersionFactor();
   s.clickWithMouse = a.advancedPage().clickWithMouse.selected;
+  s.bufferSize = a.sound().output().bufferSize();
+  s.powerChords = a.play().selector().options.powerChords;
+  s.recordingFile = std::filesystem::exists(d.userFolder() / "gazeRecording.csv");
+  for (const OfferedTarget& t : d.offered()) s.offered.push_back(t.name);
   s.record = a.parameters().record;
   return s;
 }
@@ -195,7 +232,7 @@ using Check = std::function<std::string(const Seen& before, const Seen& after)>;
 // A check's verdict: empty when it holds.
 std::string want(bool holds, const std::string& what) { return holds ? std::string() : what; }
 
-enum class Act { Click, Dwell, Key };
+enum class Act { Click, Dwell, Key, DwellFirstKey };
 enum class Probe { None, LookAtKey };
 
 struct Action {
@@ -203,8 +240,17 @@ struct Action {
   std::string target;  // a control's name as it is set up (';' line breaks)
   int key = 0;
   bool alt = false;
+  // For controls without a fixed name (grid entries): the button itself.
+  std::function<const DwellButton*(App&)> button;
 };
 Action click(std::string name) { return {Act::Click, std::move(name)}; }
+Action clickButton(std::string what, std::function<const DwellButton*(App&)> b) {
+  Action a{Act::Click, std::move(what)};
+  a.button = std::move(b);
+  return a;
+}
+// The gaze rests on the key of the song's first entry (its note button).
+Action dwellOnFirstKey() { return {Act::DwellFirstKey, "the first entry's key"}; }
 Action dwell(std::string name) { return {Act::Dwell, std::move(name)}; }
 Action altKey(int k) { return {Act::Key, {}, k, true}; }
 Action plainKey(int k) { return {Act::Key, {}, k, false}; }
@@ -215,6 +261,7 @@ struct Row {
   Action action;
   Check check;
   Probe probe = Probe::None;
+  std::string settings;  // lines added to "settings.txt"
 };
 
 enum Lv { kMaster, kUser, kHelp, kMetronome, kAccompaniment };
@@ -293,6 +340,9 @@ std::vector<Row> effectTable() {
       {"Catalog with a song", From::RhythmSong, click("Catalog"), [](S, S a) { return want(a.page == "catalog", "the catalog opens"); }},
       // ---- practice without rhythm
       {"Progress+", From::PracticeSong, click("Progress+"), [](S b, S a) { return want(a.progress == b.progress + b.record.notesPerStep, "a step on"); }},
+      {"Progress-", From::PracticeSong, click("Progress-"), [](S, S a) { return want(a.progress == 0, "stays at the start"); }},
+      {"Stop/Play (practice)", From::PracticeSong, click("Stop/Play"), [](S, S a) { return want(a.stopPlay, "the practice starts"); }},
+      {"octave+ (hidden)", From::ButtonsHidden, click("octave+"), [](S b, S a) { return want(a.transpose == b.transpose + 12, "an octave up"); }},
       {"x5", From::PracticeSong, click("x5"), [](S, S a) { return want(std::find(a.commands.begin(), a.commands.end(), "X5Set 1") != a.commands.end(), "x5 on"); }},
       {"Undo", From::PracticePlaying, click("Undo"),
        [](S b, S a) { return want(a.noteCounter == b.noteCounter, "nothing to undo at the start"); }},
@@ -302,6 +352,8 @@ std::vector<Row> effectTable() {
       // ---- memory game
       {"Just New", From::MemorySong, click("Just New"),
        [](S, S a) { return want(std::find(a.commands.begin(), a.commands.end(), "JustNew 0") != a.commands.end(), "a demonstration of the new notes"); }},
+      {"a note button", From::MemoryRepeating, dwellOnFirstKey(),
+       [](S b, S a) { return want(a.actionNotes == 1 && a.noteCounter != b.noteCounter, "the key sounds and counts"); }},
       // ---- catalog
       {"Quit", From::Catalog, click("Quit"), [](S, S a) { return want(a.page == "catalog", "asks again first"); }},
       {"a folder then Select", From::Catalog, click("Select"), [](S, S a) { return want(a.page == "main", "Play Free chosen: the page closes"); }},
@@ -315,7 +367,21 @@ std::vector<Row> effectTable() {
        [](S b, S a) { return want(a.modes.audioGuide != b.modes.audioGuide, "the audio guide toggles"); }},
       {"Silence Errors", From::CatalogSongChosen, click("Silence Errors"),
        [](S, S a) { return want(a.silenceErrors, "wrong notes are silenced"); }},
+      {"Notes per step+", From::CatalogPracticeChosen, click("Notes per;step+"),
+       [](S b, S a) { return want(a.saved.notesPerStep == b.record.notesPerStep + 1, "one more, saved"); }},
+      {"transpose+ (catalog)", From::CatalogSongChosen, click("transpose+"),
+       [](S b, S a) { return want(a.record.transpose == b.record.transpose + 1, "transpose +1"); }},
+      {"a song, then Select", From::CatalogSongChosen, click("Select"),
+       [](S, S a) { return want(a.songLoaded && a.page == "main", "the song is loaded"); }},
+      {"a folder entry", From::Catalog,
+       clickButton("the first folder", [](App& app) { return &app.catalogScreen().grid()->entryButtons().front(); }),
+       [](S, S a) { return want(a.page == "catalog" && std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "chosen; Select enters it"); }},
+      {"Back", From::CatalogFolder, click("Back"),
+       [](S, S a) { return want(std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "back at the top folder"); }},
       // ---- options page
+      {"an instrument", From::Options,
+       clickButton("the second instrument", [](App& app) { return &app.optionsPage().grid.at(1); }),
+       [](S b, S a) { return want(a.user != b.user, "the player's instrument changes"); }},
       {"Reverb", From::Options, click("Reverb"), [](S b, S a) { return want(a.record.reverb != b.record.reverb, "reverb toggles"); }},
       {"chords", From::Options, click("chords"), [](S, S a) { return want(std::find(a.fired.begin(), a.fired.end(), "chords") != a.fired.end(), "chords toggle"); }},
       {"Distance to Volume", From::Options, click("Distance to;Volume ON/OFF"),
@@ -329,6 +395,14 @@ std::vector<Row> effectTable() {
       {"MIDI OUT, a key", From::AdvancedMidiOut, click("Select"),
        [](S, S a) { return want(a.keyNotes >= 1 && a.keyChannel >= 1, "the gaze's note leaves on the instrument's channel"); },
        Probe::LookAtKey},
+      {"the controller menu's start", From::MidiOutDistance, click("Volume"),
+       [](S, S a) { return want(a.volumeControllers > 0 && a.aftertouch == 0, "cc7 on, aftertouch off, from the start"); },
+       Probe::LookAtKey, "midicc_distance 7"},
+      {"bufferSize+", From::Advanced, click("bufferSize+"), [](S b, S a) { return want(a.bufferSize == 2 * b.bufferSize, "doubled"); }},
+      {"bufferSize-", From::Advanced, click("bufferSize-"), [](S b, S a) { return want(a.bufferSize == b.bufferSize / 2, "halved"); }},
+      {"Power Chords", From::Advanced, click("Power;Chords"), [](S b, S a) { return want(a.powerChords != b.powerChords, "power chords"); }},
+      {"notation", From::Advanced, click("Notation;OFF"), [](S b, S a) { return want(a.saved.notation != b.record.notation, "the next notation, saved"); }},
+      {"Record Gaze", From::Advanced, click("Record;Gaze"), [](S, S a) { return want(a.recordingFile, "gazeRecording.csv is written"); }},
       {"Replay Same Note", From::Advanced, click("Replay Same Note ON/OFF"),
        [](S b, S a) { return want(a.saved.replaySameNote != b.record.replaySameNote, "saved"); }},
       {"short Line", From::Advanced, click("short Line"),
@@ -427,7 +501,7 @@ std::vector<Row> effectTable() {
 Point keyThree(App& a) { return a.play().layout().keyPoint(3); }
 
 std::string runRow(AppDriver& d, const Row& row) {
-  d.start();
+  d.start(1366, 768, row.settings);
   reach(d, row.from);
   const Seen before = see(d);
   const size_t notesBefore = d.session().report().notes.size();
@@ -435,6 +509,12 @@ std::string runRow(AppDriver& d, const Row& row) {
   const size_t commandsBefore = d.session().report().commands.size();
   if (row.action.act == Act::Key) {
     d.key(row.action.key, row.action.alt);
+  } else if (row.action.act == Act::DwellFirstKey) {
+    d.look(d.app().play().layout().keyPoint(d.app().songRun().snapshot().firstKey), 1500);
+  } else if (row.action.button) {
+    const DwellButton* b = row.action.button(d.app());
+    if (!b) return row.action.target + " is missing";
+    d.click(*b);
   } else {
     const OfferedTarget* t = d.target(row.action.target);
     if (!t) return "\"" + row.action.target + "\" is not offered";
@@ -448,6 +528,8 @@ std::string runRow(AppDriver& d, const Row& row) {
   Seen after = see(d);
   const PlayReport& r = d.session().report();
   for (size_t i = firesBefore; i < r.dwellFires.size(); ++i) after.fired.push_back(r.dwellFires[i].name);
+  for (size_t i = notesBefore; i < r.notes.size(); ++i)
+    if (r.notes[i].on && r.notes[i].source == 1) ++after.actionNotes;
   for (size_t i = commandsBefore; i < r.commands.size(); ++i)
     after.commands.push_back(r.commands[i].name + " " + std::to_string(r.commands[i].value));
   for (size_t i = notesBefore; i < r.notes.size(); ++i)
@@ -458,6 +540,7 @@ std::string runRow(AppDriver& d, const Row& row) {
                                                   }));
   if (row.probe == Probe::LookAtKey) {
     const size_t from = d.session().report().notes.size();
+    const size_t midiFrom = d.session().midiOut().sent.size();
     d.look(keyThree(d.app()), 400);
     after.keyNotes = 0;
     for (size_t i = from; i < r.notes.size(); ++i) {
@@ -465,6 +548,11 @@ std::string runRow(AppDriver& d, const Row& row) {
       ++after.keyNotes;
       after.keyVelocity = r.notes[i].velocity;
       after.keyChannel = r.notes[i].channel;
+    }
+    const auto& sent = d.session().midiOut().sent;
+    for (size_t i = midiFrom; i < sent.size(); ++i) {
+      if (sent[i].size() == 3 && (sent[i][0] & 0xF0) == 0xB0 && sent[i][1] == 7) ++after.volumeControllers;
+      if (!sent[i].empty() && (sent[i][0] & 0xF0) == 0xD0) ++after.aftertouch;
     }
   }
   d.session().finish();
