@@ -9,39 +9,36 @@ void CatalogPage::build(const std::string& path, const UiContext& ctx) {
   makeButtons(ctx);
 }
 
-void CatalogPage::makeButtons(const UiContext& ctx) {
-  buttons_.assign(catalog_.entries().size(), DwellButton());
-  for (size_t i = 0; i < buttons_.size(); ++i) {
-    const CatalogEntry& e = catalog_.entries()[i];
-    DwellButtonSetup s;
-    s.text = e.level > 0 ? "Level " + std::to_string(e.level) + ";" + e.label : e.label;
-    s.centreX = e.centreX;
-    s.centreY = e.centreY;
-    s.size = e.size;
-    s.dwellTime = look_.dwellTime;
-    s.aliveTime = look_.aliveTime;
-    s.colorNormal = look_.normal;
-    s.colorSelected = look_.selected;
-    s.iconSelected = e.kind == CatalogEntry::Kind::Folder ? look_.folderIcon : look_.songIcon;
-    buttons_[i].setup(s, ctx);
-    buttons_[i].labelBelowIcon = true;
-    // A long title gets its own line break, so it stays under its button.
-    if (e.level > 0) buttons_[i].label = "Level " + std::to_string(e.level) + ";" + prepareLabel(e.label);
-  }
-  refreshStars();
-  const CatalogEntry& pf = catalog_.playFree();
+DwellButton CatalogPage::makeButton(const CatalogEntry& e, const ImageHandle& icon, const UiContext& ctx) const {
   DwellButtonSetup s;
-  s.text = pf.label;
-  s.centreX = pf.centreX;
-  s.centreY = pf.centreY;
-  s.size = pf.size;
+  s.text = e.level > 0 ? "Level " + std::to_string(e.level) + ";" + e.label : e.label;
+  s.centreX = e.centreX;
+  s.centreY = e.centreY;
+  s.size = e.size;
   s.dwellTime = look_.dwellTime;
   s.aliveTime = look_.aliveTime;
   s.colorNormal = look_.normal;
   s.colorSelected = look_.selected;
-  s.iconSelected = look_.playFreeIcon;
-  playFree_.setup(s, ctx);
+  s.iconSelected = icon;
+  DwellButton b;
+  b.setup(s, ctx);
+  b.labelBelowIcon = true;
+  // A long title gets its own line break, so it stays under its button.
+  if (e.level > 0) b.label = "Level " + std::to_string(e.level) + ";" + prepareLabel(e.label);
+  return b;
+}
+
+void CatalogPage::makeButtons(const UiContext& ctx) {
+  buttons_.clear();
+  for (const CatalogEntry& e : catalog_.entries())
+    buttons_.push_back(makeButton(e, e.kind == CatalogEntry::Kind::Folder ? look_.folderIcon : look_.songIcon, ctx));
+  refreshStars();
+  playFree_ = makeButton(catalog_.playFree(), look_.playFreeIcon, ctx);
   playFree_.labelBelowIcon = true;
+  previous_ = makeButton(catalog_.previousButton(), ImageHandle(), ctx);
+  previous_.momentary = true;
+  next_ = makeButton(catalog_.nextButton(), ImageHandle(), ctx);
+  next_.momentary = true;
   showSelection();
 }
 
@@ -63,6 +60,7 @@ void CatalogPage::showSelection() {
 CatalogPage::Event CatalogPage::update(UiContext& ctx) {
   Event event = Event::None;
   for (size_t i = 0; i < buttons_.size(); ++i) {
+    if (!catalog_.onPage(static_cast<int>(i))) continue;
     buttons_[i].update(ctx);
     if (buttons_[i].fired) {
       catalog_.selectEntry(static_cast<int>(i));
@@ -73,6 +71,15 @@ CatalogPage::Event CatalogPage::update(UiContext& ctx) {
   if (playFree_.fired) {
     catalog_.selectPlayFree();
     event = Event::PlayFreeSelected;
+  }
+  // Turning the page shows other entries; the page buttons stay in place.
+  if (previousOffered()) {
+    previous_.update(ctx);
+    if (previous_.fired) catalog_.previousPage();
+  }
+  if (nextOffered()) {
+    next_.update(ctx);
+    if (next_.fired) catalog_.nextPage();
   }
   showSelection();
   return event;
@@ -88,13 +95,19 @@ void CatalogPage::draw(Graphics& g, const UiContext& ctx) const {
 // The buttons do not overlap, so drawing every still part before any live
 // part looks the same as drawing button after button.
 void CatalogPage::drawStill(Graphics& g, const UiContext& ctx) const {
-  for (const DwellButton& b : buttons_) b.drawStill(g, ctx);
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    if (catalog_.onPage(static_cast<int>(i))) buttons_[i].drawStill(g, ctx);
   playFree_.drawStill(g, ctx);
+  if (previousOffered()) previous_.drawStill(g, ctx);
+  if (nextOffered()) next_.drawStill(g, ctx);
 }
 
 void CatalogPage::drawLive(Graphics& g, const UiContext& ctx) const {
-  for (const DwellButton& b : buttons_) b.drawLive(g, ctx);
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    if (catalog_.onPage(static_cast<int>(i))) buttons_[i].drawLive(g, ctx);
   playFree_.drawLive(g, ctx);
+  if (previousOffered()) previous_.drawLive(g, ctx);
+  if (nextOffered()) next_.drawLive(g, ctx);
 }
 
 SongCatalog::Action CatalogPage::select(const UiContext& ctx) {

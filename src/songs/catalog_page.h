@@ -57,15 +57,21 @@ class CatalogPage {
 
   const std::vector<DwellButton>& entryButtons() const { return buttons_; }
   const DwellButton& playFreeButton() const { return playFree_; }
+  // The page buttons of a folder too long for one grid.
+  const DwellButton& previousButton() const { return previous_; }
+  const DwellButton& nextButton() const { return next_; }
 
  private:
   void makeButtons(const UiContext& ctx);
   void showSelection();
+  DwellButton makeButton(const CatalogEntry& e, const ImageHandle& icon, const UiContext& ctx) const;
+  bool previousOffered() const { return catalog_.paged() && catalog_.page() > 0; }
+  bool nextOffered() const { return catalog_.paged() && catalog_.page() + 1 < catalog_.pageCount(); }
 
   SongCatalog& catalog_;
   CatalogLook look_;
   std::vector<DwellButton> buttons_;  // one per catalog entry, same order
-  DwellButton playFree_;
+  DwellButton playFree_, previous_, next_;
 };
 
 }  // namespace sorvane

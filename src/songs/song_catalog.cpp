@@ -1,5 +1,6 @@
 #include "songs/song_catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -38,12 +39,42 @@ void labelFromFileName(const std::string& fileName, std::string& label, int& lev
   if (dash == 1 && std::isdigit(static_cast<unsigned char>(fileName[0]))) level = fileName[0] - '0';
 }
 
+bool naturalLess(const std::string& a, const std::string& b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && digit(a[ie])) ++ie;
+      while (je < b.size() && digit(b[je])) ++je;
+      // Leading zeros aside, the longer run is the larger number.
+      size_t is = i, js = j;
+      while (is + 1 < ie && a[is] == '0') ++is;
+      while (js + 1 < je && b[js] == '0') ++js;
+      if (ie - is != je - js) return ie - is < je - js;
+      const int c = a.compare(is, ie - is, b, js, je - js);
+      if (c != 0) return c < 0;
+      i = ie;
+      j = je;
+    } else {
+      if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      ++i;
+      ++j;
+    }
+  }
+  if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+  return a < b;  // "01" and "1" in a fixed order
+}
+
 SongCatalog::SongCatalog(std::string root) { stack_.push_back(std::move(root)); }
 
 void SongCatalog::build(const std::string& path) {
   std::vector<DirEntry> listing;
   listDirectory(path, {"csv", "xml"}, listing, true);
+  std::stable_sort(listing.begin(), listing.end(),
+                   [](const DirEntry& a, const DirEntry& b) { return naturalLess(a.name, b.name); });
   entries_.clear();
+  page_ = 0;
   for (const DirEntry& d : listing) {
     CatalogEntry e;
     e.path = d.path;
@@ -65,18 +96,42 @@ void SongCatalog::layout() {
   int n = static_cast<int>(entries_.size());
   grid_ = static_cast<int>(std::sqrt(static_cast<double>(n + 1)));
   if (grid_ * grid_ < n + 1) ++grid_;
+  if (paged()) grid_ = 4;
   const float c = static_cast<float>(grid_);
-  for (int i = 0; i < n; ++i) {
-    CatalogEntry& e = entries_[static_cast<size_t>(i)];
-    e.centreX = (static_cast<float>(i % grid_) + 0.5f) / c * 0.6f;
-    e.centreY = (static_cast<float>(i / grid_) + 0.55f) / c * 0.9f;
+  const auto place = [&](CatalogEntry& e, int cell) {
+    e.centreX = (static_cast<float>(cell % grid_) + 0.5f) / c * 0.6f;
+    e.centreY = (static_cast<float>(cell / grid_) + 0.55f) / c * 0.9f;
     e.size = 0.43f / c;
-  }
+  };
+  for (int i = 0; i < n; ++i) place(entries_[static_cast<size_t>(i)], paged() ? i % kPageEntries : i);
+  previous_ = CatalogEntry();
+  previous_.label = "previous";
+  place(previous_, kPageEntries);
+  next_ = CatalogEntry();
+  next_.label = "next";
+  place(next_, kPageEntries + 1);
   playFree_ = CatalogEntry();
   playFree_.label = "Play Free";
   playFree_.centreX = (c - 1 + 0.5f) / c * 0.6f;
   playFree_.centreY = (c - 1 + 0.55f) / c * 0.98f;
   playFree_.size = 0.47f / c;
+}
+
+int SongCatalog::pageCount() const {
+  const int n = static_cast<int>(entries_.size());
+  return paged() ? (n + kPageEntries - 1) / kPageEntries : 1;
+}
+
+bool SongCatalog::nextPage() {
+  if (page_ + 1 >= pageCount()) return false;
+  ++page_;
+  return true;
+}
+
+bool SongCatalog::previousPage() {
+  if (page_ == 0) return false;
+  --page_;
+  return true;
 }
 
 void SongCatalog::selectEntry(int index) {

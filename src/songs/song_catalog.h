@@ -22,6 +22,9 @@ struct CatalogEntry {
 // "Ode to Joy").
 void labelFromFileName(const std::string& fileName, std::string& label, int& level);
 
+// File-name order with numbers compared as numbers: "2-x" before "10-x".
+bool naturalLess(const std::string& a, const std::string& b);
+
 class SongCatalog {
  public:
   enum class Action {
@@ -38,10 +41,24 @@ class SongCatalog {
   void build(const std::string& path);
   void buildRoot() { build(stack_.front()); }
 
-  // Grid entries (in listing order) and the grid's side c.
+  // Grid entries (in listing order) and the grid's side c. A folder of more
+  // than kMaxUnpaged entries shows kPageEntries at a time on a 4 x 4 grid,
+  // with "previous" and "next" in the two cells before Play Free; each
+  // entry's place is its place on its page.
+  static constexpr int kMaxUnpaged = 15;
+  static constexpr int kPageEntries = 13;
   const std::vector<CatalogEntry>& entries() const { return entries_; }
   int gridSize() const { return grid_; }
   const CatalogEntry& playFree() const { return playFree_; }
+  bool paged() const { return static_cast<int>(entries_.size()) > kMaxUnpaged; }
+  int page() const { return page_; }
+  int pageCount() const;
+  bool onPage(int index) const { return !paged() || index / kPageEntries == page_; }
+  // Turns the page; false when there is none that way.
+  bool nextPage();
+  bool previousPage();
+  const CatalogEntry& previousButton() const { return previous_; }
+  const CatalogEntry& nextButton() const { return next_; }
 
   // An entry button fired: it becomes the only selection. The caller sets the
   // transpose value to 0.
@@ -69,8 +86,9 @@ class SongCatalog {
 
   std::vector<std::string> stack_;
   std::vector<CatalogEntry> entries_;
-  CatalogEntry playFree_;
+  CatalogEntry playFree_, previous_, next_;
   int grid_ = 1;
+  int page_ = 0;
   int selected_ = -1;  // -1 = Play Free
   int lastLoaded_ = -1;
 };

@@ -51,14 +51,23 @@ class AppDriver {
     fs::remove_all(user_);
     fs::create_directories(user_);
     std::string resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-    if (!settings.empty()) {
+    if (!settings.empty() || longCatalog) {
       const fs::path res = user_ / "resources";
       fs::create_directories(res);
-      for (const auto& e : fs::directory_iterator(SORVANE_RESOURCE_DIR))
-        if (e.path().filename() != "settings.txt") fs::create_symlink(e.path(), res / e.path().filename());
+      for (const auto& e : fs::directory_iterator(SORVANE_RESOURCE_DIR)) {
+        const fs::path name = e.path().filename();
+        if (name == "settings.txt" || (longCatalog && name == "catalog")) continue;
+        fs::create_symlink(e.path(), res / name);
+      }
       std::ifstream in(std::string(SORVANE_RESOURCE_DIR) + "/settings.txt", std::ios::binary);
       std::ofstream out(res / "settings.txt", std::ios::binary);
       out << in.rdbuf() << "\n" << settings << "\n";
+      if (longCatalog) {
+        // One folder of 40 songs (names only: the grid lists them unread).
+        const fs::path many = res / "catalog" / "1-Many";
+        fs::create_directories(many);
+        for (int i = 1; i <= 40; ++i) std::ofstream(many / (std::to_string(i) + "-Song number " + std::to_string(i) + ".csv"));
+      }
       resource = res.string() + "/";
     }
     w_ = w;
@@ -130,6 +139,9 @@ class AppDriver {
   // The first folder of the catalog, its first song, and its first song in
   // the XML form (with a MIDI file and a recording to accompany it).
   CatalogEntry folder, song, accompanied;
+  // The next start uses a catalog of one folder of 40 songs (at the first
+  // folder's place), until cleared.
+  bool longCatalog = false;
 
  private:
   std::filesystem::path user_;

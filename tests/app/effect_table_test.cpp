@@ -45,6 +45,8 @@ enum class From {
   CatalogPracticeChosen,  // a song chosen, "Practice;without rhythm" picked
   MemoryRepeating,     // the first demonstration is over: the player repeats
   MidiOutDistance,     // MIDI OUT and "Distance to;Volume" on, back on the main screen
+  LongFolder,          // the catalog inside a folder of 40 songs
+  LongFolderPageTwo,   // ... on its second page
 };
 
 const char* fromName(From f) {
@@ -70,6 +72,8 @@ const char* fromName(From f) {
     case From::CatalogPracticeChosen: return "catalog, a song chosen for practice";
     case From::MemoryRepeating: return "memory game, after the demonstration";
     case From::MidiOutDistance: return "MIDI OUT with distance to volume";
+    case From::LongFolder: return "a folder of 40 songs";
+    case From::LongFolderPageTwo: return "a folder of 40 songs, page 2";
   }
   return "?";
 }
@@ -136,6 +140,11 @@ void reach(AppDriver& d, From f) {
       d.loadSong(2);
       d.command(CommandKind::StopPlay, 1);
       d.frames(8000);
+      break;
+    case From::LongFolder:
+    case From::LongFolderPageTwo:
+      toFolder();
+      if (f == From::LongFolderPageTwo) d.click(d.app().catalogScreen().grid()->nextButton());
       break;
     case From::MidiOutDistance:
       d.click(0.18f, 0.89f);  // "Options"
@@ -228,6 +237,10 @@ Seen see(AppDriver& d) {
 }
 
 using Check = std::function<std::string(const Seen& before, const Seen& after)>;
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 // A check's verdict: empty when it holds.
 std::string want(bool holds, const std::string& what) { return holds ? std::string() : what; }
@@ -376,6 +389,10 @@ std::vector<Row> effectTable() {
       {"a folder entry", From::Catalog,
        clickButton("the first folder", [](App& app) { return &app.catalogScreen().grid()->entryButtons().front(); }),
        [](S, S a) { return want(a.page == "catalog" && std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "chosen; Select enters it"); }},
+      {"next", From::LongFolder, click("next"),
+       [](S, S a) { return want(has(a.offered, "Song number 14") && !has(a.offered, "Level 1;Song number 1"), "the next thirteen songs"); }},
+      {"previous", From::LongFolderPageTwo, click("previous"),
+       [](S, S a) { return want(has(a.offered, "Level 1;Song number 1") && !has(a.offered, "previous"), "back to the first page"); }},
       {"Back", From::CatalogFolder, click("Back"),
        [](S, S a) { return want(std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "back at the top folder"); }},
       // ---- options page
@@ -501,6 +518,7 @@ std::vector<Row> effectTable() {
 Point keyThree(App& a) { return a.play().layout().keyPoint(3); }
 
 std::string runRow(AppDriver& d, const Row& row) {
+  d.longCatalog = row.from == From::LongFolder || row.from == From::LongFolderPageTwo;
   d.start(1366, 768, row.settings);
   reach(d, row.from);
   const Seen before = see(d);

@@ -215,6 +215,12 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
                      f.click(0.2f, 0.11f);
                    }});
   }
+  all.push_back({"a folder of 40 songs, page 2", [](LayoutCheckTest& f) {
+                   f.click(0.06f, 0.89f);
+                   f.click(f.d.folder.centreX, f.d.folder.centreY);
+                   f.click(0.93f, 0.12f);
+                   f.click(f.app().catalogScreen().grid()->nextButton());
+                 }});
   all.push_back({"song paused, with rhythm", [](LayoutCheckTest& f) {
                    f.loadSong(0);
                    f.command(CommandKind::StopPlay, 1);
@@ -234,6 +240,7 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
   std::ostringstream report;
   for (Size size : kSizes) {
     for (const State& s : all) {
+      d.longCatalog = s.name.rfind("a folder of 40", 0) == 0;
       start(size);
       s.reach(*this);
       const Scene sc = scene();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace sorvane {
@@ -53,6 +55,73 @@ TEST(SongCatalog, GridSideGrowsWithTheEntries) {
   EXPECT_FLOAT_EQ(e.size, 0.43f / 3);
   EXPECT_FLOAT_EQ(cat.playFree().centreY, 2.55f / 3 * 0.98f);
   EXPECT_FLOAT_EQ(cat.playFree().size, 0.47f / 3);
+}
+
+TEST(SongCatalog, FileNamesSortWithTheirNumbersAsNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool less;
+  } cases[] = {
+      {"2-Song.csv", "10-Song.csv", true},
+      {"10-Song.csv", "2-Song.csv", false},
+      {"Song 9.xml", "Song 10.xml", true},
+      {"a.csv", "b.csv", true},
+      {"007-x.csv", "8-x.csv", true},   // leading zeros do not make a number larger
+      {"x.csv", "x.csv", false},
+      {"abc", "abc1", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+
+  std::string dir = makeDir("natural");
+  for (const char* name : {"10-Ten.csv", "2-Two.csv", "1-One.csv"}) writeFile(dir + "/" + name);
+  SongCatalog cat(dir);
+  cat.buildRoot();
+  ASSERT_EQ(cat.entries().size(), 3u);
+  EXPECT_EQ(cat.entries()[0].label, "One");
+  EXPECT_EQ(cat.entries()[1].label, "Two");
+  EXPECT_EQ(cat.entries()[2].label, "Ten");
+}
+
+// A user's folder of 120 songs: thirteen per page on a 4 x 4 grid, the page
+// turned by "previous" and "next", every entry on exactly one page.
+TEST(SongCatalog, ALongFolderShowsItsEntriesPageByPage) {
+  std::string dir = makeDir("long");
+  for (int i = 1; i <= 120; ++i) writeFile(dir + "/" + std::to_string(i) + "-Song.csv");
+  SongCatalog cat(dir);
+  cat.buildRoot();
+  ASSERT_TRUE(cat.paged());
+  EXPECT_EQ(cat.gridSize(), 4);
+  EXPECT_EQ(cat.pageCount(), 10);  // 9 x 13 + 3
+  EXPECT_FALSE(cat.previousPage());
+  std::vector<int> seen(120, 0);
+  for (int page = 0; page < cat.pageCount(); ++page) {
+    EXPECT_EQ(cat.page(), page);
+    int shown = 0;
+    for (int i = 0; i < 120; ++i) {
+      if (!cat.onPage(i)) continue;
+      ++seen[static_cast<size_t>(i)];
+      ++shown;
+      EXPECT_GE(cat.entries()[static_cast<size_t>(i)].size, 0.43f / 4);
+    }
+    EXPECT_EQ(shown, page < 9 ? 13 : 3);
+    EXPECT_EQ(cat.nextPage(), page + 1 < cat.pageCount());
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 120);
+  EXPECT_TRUE(cat.previousPage());
+  EXPECT_EQ(cat.page(), 8);
+  // Entry 13 opens page 1 in the first cell; the page buttons sit before Play Free.
+  EXPECT_FLOAT_EQ(cat.entries()[13].centreX, cat.entries()[0].centreX);
+  EXPECT_FLOAT_EQ(cat.previousButton().centreX, 1.5f / 4 * 0.6f);
+  EXPECT_FLOAT_EQ(cat.nextButton().centreX, 2.5f / 4 * 0.6f);
+  EXPECT_FLOAT_EQ(cat.nextButton().centreY, 3.55f / 4 * 0.9f);
+  // Fifteen entries still fit on one grid.
+  std::string small = makeDir("fifteen");
+  for (int i = 1; i <= 15; ++i) writeFile(small + "/" + std::to_string(i) + "-Song.csv");
+  SongCatalog fits(small);
+  fits.buildRoot();
+  EXPECT_FALSE(fits.paged());
+  EXPECT_EQ(fits.gridSize(), 4);
 }
 
 TEST(SongCatalog, ListsExercisesAndFoldersWithTheirLabels) {
