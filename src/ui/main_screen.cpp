@@ -92,14 +92,14 @@ void MainScreen::updateHideButtons(UiContext& ui) {
 // above the left one, "Hide Buttons" inside the bottom-right corner, each on
 // its side and in its order, none on another or on the ring.
 void MainScreen::arrange(const UiContext& ui, bool optionsPage) {
-  if (optionsPage || !state.songLoaded) {
+  if (hidden_ && !optionsPage) {
+    placeOctaveButtons(0.95f, 0.3f, 0.95f, 0.7f, 0.09f, ui);
+  } else if (optionsPage || !state.songLoaded) {
     if (parametersOpen() && !optionsPage) {
       placeOctaveButtons(0.14f, 0.34f, 0.05f, 0.34f, 0.075f, ui);
     } else {
       placeOctaveButtons(0.93f, 0.385f, 0.93f, 0.615f, 0.11f, ui);
     }
-  } else if (hidden_) {
-    placeOctaveButtons(0.95f, 0.3f, 0.95f, 0.7f, 0.09f, ui);
   } else {
     placeOctaveButtons(0.95f, 0.6f, 0.95f, 0.765f, 0.08f, ui);
   }

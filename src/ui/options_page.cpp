@@ -1,6 +1,7 @@
 #include "ui/options_page.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "ui/main_screen.h"
 
@@ -15,6 +16,10 @@ void postChanged(CommandSink& out, const std::string& what) { out.post(CommandKi
 GridPlace instrumentGridPlace(int index, int count) {
   GridPlace p;
   p.n = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+  if (count > kMaxUnpagedInstruments) {
+    p.n = 4;
+    index %= kInstrumentsPerPage;
+  }
   p.column = index % p.n;
   p.row = index / p.n;
   const float n = static_cast<float>(p.n);
@@ -50,6 +55,14 @@ void OptionsPage::setup(const ControlFactory& f, const InstrumentCatalog& catalo
     b.doubleRing = drawnWide(e);
     grid.push_back(std::move(b));
   }
+  for (auto [button, cell, text] : {std::tuple{&previous, kInstrumentsPerPage, "previous"},
+                                    std::tuple{&next, kInstrumentsPerPage + 1, "next"}}) {
+    const GridPlace p = instrumentGridPlace(cell, kMaxUnpagedInstruments);  // the 4 x 4 grid's last cells
+    ButtonSpec b{text, p.x, p.y, p.size};
+    b.momentary = true;
+    *button = f.button(b);
+  }
+  page_ = 0;
   ButtonSpec full{"Fullscreen", 0.75f, 0.88f, 0.11f, "FullscreenOff.png", "FullscreenOn.png"};
   full.labelBelow = true;
   fullscreen = f.button(full);
@@ -78,6 +91,7 @@ void OptionsPage::follow(const ParameterRecord& r) {
 
 void OptionsPage::selectEntry(int index) {
   for (size_t i = 0; i < grid.size(); ++i) grid[i].selected = static_cast<int>(i) == index;
+  if (paged() && index >= 0) page_ = index / kInstrumentsPerPage;
 }
 
 void OptionsPage::opened(const UiContext& /*ui*/) { advanced.selected = false; }
@@ -88,8 +102,17 @@ void OptionsPage::update(UiContext& ui, CommandSink& out) {
     if (fullscreen.fired) out.post(CommandKind::FullscreenSet, fullscreen.selected ? 1 : 0);
   }
   for (size_t i = 0; i < grid.size(); ++i) {
+    if (!onPage(i)) continue;
     grid[i].update(ui);
     if (grid[i].fired) out.post(CommandKind::SelectInstrument, static_cast<int>(i));
+  }
+  if (previousOffered()) {
+    previous.update(ui);
+    if (previous.fired) --page_;
+  }
+  if (nextOffered()) {
+    next.update(ui);
+    if (next.fired) ++page_;
   }
   if (octaves_) octaves_->updateOctaveButtons(ui, out, true);
   distanceToVolume.update(ui);
@@ -114,7 +137,10 @@ void OptionsPage::update(UiContext& ui, CommandSink& out) {
 
 void OptionsPage::draw(Graphics& g, const UiContext& ui) const {
   if (!fullscreenHidden) fullscreen.draw(g, ui);
-  for (const DwellButton& b : grid) b.draw(g, ui);
+  for (size_t i = 0; i < grid.size(); ++i)
+    if (onPage(i)) grid[i].draw(g, ui);
+  if (previousOffered()) previous.draw(g, ui);
+  if (nextOffered()) next.draw(g, ui);
   if (octaves_) octaves_->drawOctaveButtons(g, ui);
   distanceToVolume.draw(g, ui);
   chords.draw(g, ui);

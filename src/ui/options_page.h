@@ -23,7 +23,11 @@ namespace sorvane {
 class MainScreen;
 
 // Place and size of entry `index` in the grid of `count` instruments: an
-// n x n grid, n the ceiling of the square root of the count.
+// n x n grid, n the ceiling of the square root of the count. More than
+// kMaxUnpagedInstruments page: kInstrumentsPerPage at a time on a 4 x 4
+// grid, with "previous" and "next" in its last two cells.
+constexpr int kMaxUnpagedInstruments = 16;
+constexpr int kInstrumentsPerPage = 14;
 struct GridPlace {
   int n = 1, column = 0, row = 0;
   float x = 0, y = 0, size = 0;
@@ -48,19 +52,27 @@ class OptionsPage final : public Page {
   bool blocksPlaying() const override { return true; }
   bool takesGaze() const override { return true; }
 
-  // Marks entry `index` selected (radio).
+  // Marks entry `index` selected (radio) and shows its page.
   void selectEntry(int index);
+  bool paged() const { return static_cast<int>(grid.size()) > kMaxUnpagedInstruments; }
+  int page() const { return page_; }
+  bool onPage(size_t index) const { return !paged() || static_cast<int>(index) / kInstrumentsPerPage == page_; }
   void setFullscreen(bool on) { fullscreen.selected = on; }
   // The record's toggles pushed into the buttons (factory reset).
   void follow(const ParameterRecord& record);
 
   std::vector<DwellButton> grid;
+  DwellButton previous, next;  // the grid's page buttons, offered while it pages
   DwellButton fullscreen, distanceToVolume, reverb, chords, advanced, select;
   bool fullscreenHidden = false;
 
  private:
+  bool previousOffered() const { return paged() && page_ > 0; }
+  bool nextOffered() const { return paged() && (page_ + 1) * kInstrumentsPerPage < static_cast<int>(grid.size()); }
+
   ParameterRecord* record_ = nullptr;
   MainScreen* octaves_ = nullptr;
+  int page_ = 0;
 };
 
 }  // namespace sorvane

@@ -60,9 +60,11 @@ TEST_F(PagesTest, HideButtonsAsksOnceMoreAndForgetsAfterFiveSeconds) {
   EXPECT_TRUE(screen.buttonsHidden());
   EXPECT_TRUE(screen.hideButton().selected);
   EXPECT_EQ(screen.hideButton().label, "Show Buttons");
-  // Only "Show Buttons", "Mute" and the octave buttons remain; they moved right.
+  // Only "Show Buttons", "Mute" and the octave buttons remain; they moved
+  // right, one above and one below the rest area at half the height.
+  clickOn(screen, screen.catalogButton(), out);
   EXPECT_FLOAT_EQ(screen.octaveUp().centreX, 0.95f);
-  EXPECT_FLOAT_EQ(screen.octaveUp().centreY, 0.32f);
+  EXPECT_FLOAT_EQ(screen.octaveUp().centreY, 0.3f);
   clickOn(screen, screen.catalogButton(), out);
   EXPECT_EQ(count(out, CommandKind::OpenPage), 0) << "the catalog button is hidden";
 }
@@ -193,6 +195,39 @@ TEST_F(PagesTest, OptionsGridMarksWideInstrumentsAndPostsTheChoice) {
   EXPECT_TRUE(params.record.reverb);
   clickOn(page, page.select, out);
   EXPECT_EQ(count(out, CommandKind::ConfirmOptions), 1);
+}
+
+// Twenty instruments: fourteen a page on a 4 x 4 grid; "next" shows the
+// rest, whose entries then fire, and choosing one shows its page.
+TEST_F(PagesTest, ALongInstrumentGridPagesWithPreviousAndNext) {
+  InstrumentCatalog catalog;
+  std::string xml = "<instruments>";
+  for (int i = 0; i < 20; ++i) xml += "<sound><name>I" + std::to_string(i) + "</name><soundfont>piano.sfz</soundfont></sound>";
+  xml += "</instruments>";
+  ASSERT_TRUE(catalog.loadXmlText(xml, std::string(SORVANE_TEST_DATA) + "/catalog/", "sounds.xml", {}));
+  ASSERT_EQ(catalog.size(), 20);
+  EXPECT_EQ(instrumentGridPlace(16, 20).n, 4);
+  EXPECT_EQ(instrumentGridPlace(16, 20).column, 2);  // cell 2 of page 1
+  EXPECT_FLOAT_EQ(instrumentGridPlace(16, 20).size, 0.12f);
+  MainScreen screen;
+  screen.setup(factory(), {}, {}, params.record);
+  OptionsPage page;
+  page.setup(factory(), catalog, false, false, params.record, screen);
+  ASSERT_TRUE(page.paged());
+  CommandList out;
+  clickOn(page, page.grid[16], out);  // its place shows entry 2 on the first page
+  ASSERT_EQ(count(out, CommandKind::SelectInstrument), 1);
+  EXPECT_EQ(out.commands.back().value, 2);
+  clickOn(page, page.next, out);
+  EXPECT_EQ(page.page(), 1);
+  EXPECT_EQ(count(out, CommandKind::SelectInstrument), 1) << "next lies on no entry";
+  clickOn(page, page.grid[16], out);
+  ASSERT_EQ(count(out, CommandKind::SelectInstrument), 2);
+  EXPECT_EQ(out.commands.back().value, 16);
+  clickOn(page, page.previous, out);
+  EXPECT_EQ(page.page(), 0);
+  page.selectEntry(19);
+  EXPECT_EQ(page.page(), 1);
 }
 
 }  // namespace
