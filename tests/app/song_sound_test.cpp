@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/headless_runner.h"
 #include "midi/note_output.h"
 #include "platform/clock.h"
@@ -342,6 +343,116 @@ TEST_F(SongSoundTest, MidiOutPutsEachInstrumentOnItsOwnChannel) {
   for (const std::vector<uint8_t>& m : session.midiOut().sent)
     if (m.size() == 3 && (m[0] & 0xF0) == 0x80 && m[1] == 127) silenced.insert((m[0] & 0x0F) + 1);
   for (int channel : {1, 2, 11, 14}) EXPECT_TRUE(silenced.count(channel)) << channel;
+}
+
+// A song whose MIDI file has a drum track lowers the Metronome level to 2
+// when it loads; the volume page shows it.
+TEST_F(SongSoundTest, DrumTrackSetsTheMetronomeLevel) {
+  const std::string song = writeSong(dir_, {"Drumset", true, false, 0});
+  PlayRun r;
+  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+  r.folders.user = (dir_ / "user").string() + "/";
+  r.exercise = song;
+  HeadlessGraphics g(1366, 768);
+  HeadlessSession session(r, g);
+  session.advanceTo(100);
+  EXPECT_EQ(session.app().mainScreen().volumePage.metronome.value, 2);
+}
+
+// MIDI OUT switched on and off again: the song's track instruments are
+// loaded again with the player's and the guide's, so the accompaniment sounds.
+TEST_F(SongSoundTest, MidiOutOffBringsTheTrackInstrumentsBack) {
+  const std::string song = writeSong(dir_, {"Piano", false, false, 0});
+  PlayRun r;
+  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+  r.folders.user = (dir_ / "user").string() + "/";
+  r.exercise = song;
+  r.mode = "rhythm";
+  HeadlessGraphics g(1366, 768);
+  HeadlessSession session(r, g);
+  for (auto [kind, value] : {std::pair{CommandKind::ToggleAudioGuide, 0}, {CommandKind::MidiOutSet, 1},
+                             {CommandKind::MidiOutSet, 0}}) {
+    Command c;
+    c.kind = kind;
+    c.value = value;
+    session.app().dispatch(c);
+  }
+  session.advanceTo(static_cast<int64_t>(at(4) * 1000));
+  const PlayReport& report = session.finish();
+  for (double q : {0.0, 1.0, 2.0, 3.0}) EXPECT_NEAR(onsetNear(report.take, report.takeRate, at(q)), at(q), 0.010) << q;
+}
+
+// Choosing an instrument while a song is loaded moves the song by octaves
+// into its range: a low melody on the Flute (60..96) goes up an octave, and
+// the guide and the expected notes follow.
+TEST_F(SongSoundTest, ChoosingAnInstrumentFitsTheSongIntoItsRange) {
+  SmfWriter smf;
+  std::vector<SmfWriter::Note> low = melody();
+  for (SmfWriter::Note& n : low) n.pitch -= 12;
+  smf.track("eye", low, kTempo);
+  smf.write(dir_ / "low.mid");
+  std::ofstream(dir_ / "low.xml") << "<song><midiFile>low.mid</midiFile><tempo>120</tempo><tonality>C</tonality></song>";
+  PlayRun r;
+  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+  r.folders.user = (dir_ / "user").string() + "/";
+  r.exercise = (dir_ / "low.xml").string();
+  r.mode = "rhythm";
+  HeadlessGraphics g(1366, 768);
+  HeadlessSession session(r, g);
+  ASSERT_EQ(session.app().parameters().record.transpose, 0);
+  Command flute;
+  flute.kind = CommandKind::SelectInstrument;
+  flute.value = 1;
+  session.app().dispatch(flute);
+  EXPECT_EQ(session.app().parameters().record.transpose, 12);
+  session.advanceTo(static_cast<int64_t>(at(3) * 1000));
+  std::vector<int> guide;
+  for (const PlayReport::Note& n : session.finish().notes)
+    if (n.on && n.source == kGuideNote) guide.push_back(n.note);
+  EXPECT_EQ(guide, std::vector<int>({60, 62, 64}));
+}
+
+// Every shipped song, as a new user plays it with the audio guide off: each
+// bar of its first four in which the song clock plays a note, and every bar
+// while a recording plays, is heard.
+TEST_F(SongSoundTest, ShippedSongsSoundWithoutTheGuide) {
+  std::vector<fs::path> songs;
+  for (const auto& e : fs::recursive_directory_iterator(std::string(SORVANE_RESOURCE_DIR) + "/catalog")) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".xml" || ext == ".csv") songs.push_back(e.path());
+  }
+  ASSERT_GE(songs.size(), 10u);
+  for (const fs::path& path : songs) {
+    SCOPED_TRACE(path.filename().string());
+    PlayRun r;
+    r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+    r.folders.user = (dir_ / "user").string() + "/";
+    r.exercise = path.string();
+    r.mode = "rhythm";
+    HeadlessGraphics g(1366, 768);
+    HeadlessSession session(r, g);
+    Command guideOff;
+    guideOff.kind = CommandKind::ToggleAudioGuide;
+    session.app().dispatch(guideOff);
+    const double tempo = session.app().songRun().snapshot().tempo;
+    const int countDown = session.app().songRun().snapshot().countDownLength;
+    const bool recording = fs::exists(path.parent_path() / (path.stem().string() + ".mp3")) ||
+                           session.app().sound().engine().accompaniment().loaded();
+    const double bar = 4 * 60.0 / tempo, zero = countDown * 60.0 / tempo;
+    session.advanceTo(static_cast<int64_t>((zero + 4 * bar) * 1000));
+    const PlayReport& report = session.finish();
+    int heardBars = 0;
+    for (int b = 0; b < 4; ++b) {
+      const double from = zero + b * bar, to = from + bar;
+      bool played = recording && b > 0;
+      for (const PlayReport::Note& n : report.notes)
+        played = played || (n.on && n.source == kSongNote && n.tMs >= from * 1000 && n.tMs < to * 1000);
+      if (!played) continue;
+      ++heardBars;
+      EXPECT_GT(rms(report.take, report.takeRate, from, to), 1e-3) << "bar " << b + 1;
+    }
+    EXPECT_GT(heardBars, 0) << "nothing but the melody plays";
+  }
 }
 
 class Mp3SongTest : public SongSoundTest {
