@@ -22,6 +22,7 @@
 #include "midi/note_output.h"
 #include "platform/clock.h"
 #include "platform/shell_command.h"
+#include "songs/midi_bytes.h"
 #include "sound/wav_writer.h"
 
 namespace sorvane {
@@ -31,74 +32,48 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- fixtures
 
-// A type-1 Standard MIDI File, 480 ticks a quarter.
-class SmfWriter {
- public:
-  struct Note {
-    double start, length;  // quarters
+struct SongNote {
+  double start, length;  // quarters
+  int pitch;
+};
+
+// A track of `notes` at 480 ticks a quarter (offs before ons at one tick),
+// with its name and, when `bpm` is set, its tempo.
+test::TrackBytes track(const std::string& name, const std::vector<SongNote>& notes, double bpm = 0) {
+  test::TrackBytes t;
+  t.name(0, name);
+  if (bpm > 0) t.tempo(0, static_cast<uint32_t>(60000000.0 / bpm));
+  struct Ev {
+    uint32_t tick;
+    bool on;
     int pitch;
   };
-  void track(const std::string& name, const std::vector<Note>& notes, double bpm = 0) {
-    struct Ev {
-      uint32_t tick;
-      int order;  // offs before ons at one tick
-      std::vector<uint8_t> bytes;
-    };
-    std::vector<Ev> evs;
-    std::vector<uint8_t> meta = {0xFF, 0x03, static_cast<uint8_t>(name.size())};
-    meta.insert(meta.end(), name.begin(), name.end());
-    evs.push_back({0, -2, meta});
-    if (bpm > 0) {
-      const auto us = static_cast<uint32_t>(60000000.0 / bpm);
-      evs.push_back({0, -1, {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}});
-    }
-    for (const Note& n : notes) {
-      evs.push_back({tick(n.start), 1, {0x90, uint8_t(n.pitch), 100}});
-      evs.push_back({tick(n.start + n.length), 0, {0x80, uint8_t(n.pitch), 0}});
-    }
-    std::stable_sort(evs.begin(), evs.end(),
-                     [](const Ev& a, const Ev& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
-    std::vector<uint8_t> body;
-    uint32_t last = 0;
-    for (const Ev& e : evs) {
-      varLen(body, e.tick - last);
-      last = e.tick;
-      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
-    }
-    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    tracks_.push_back(std::move(body));
+  std::vector<Ev> evs;
+  for (const SongNote& n : notes) {
+    evs.push_back({static_cast<uint32_t>(std::lround(n.start * 480)), true, n.pitch});
+    evs.push_back({static_cast<uint32_t>(std::lround((n.start + n.length) * 480)), false, n.pitch});
   }
-  void write(const fs::path& path) const {
-    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks_.size()), 0x01, 0xE0};
-    for (const auto& t : tracks_) {
-      const auto n = static_cast<uint32_t>(t.size());
-      f.insert(f.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-      f.insert(f.end(), t.begin(), t.end());
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+  std::stable_sort(evs.begin(), evs.end(),
+                   [](const Ev& a, const Ev& b) { return a.tick != b.tick ? a.tick < b.tick : !a.on && b.on; });
+  uint32_t last = 0;
+  for (const Ev& e : evs) {
+    e.on ? t.on(e.tick - last, e.pitch) : t.off(e.tick - last, e.pitch);
+    last = e.tick;
   }
+  return t;
+}
 
- private:
-  static uint32_t tick(double quarters) { return static_cast<uint32_t>(std::lround(quarters * 480)); }
-  static void varLen(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t buf[5];
-    int n = 0;
-    do {
-      buf[n++] = v & 0x7F;
-      v >>= 7;
-    } while (v);
-    while (n--) out.push_back(static_cast<uint8_t>(buf[n] | (n ? 0x80 : 0)));
-  }
-  std::vector<std::vector<uint8_t>> tracks_;
-};
+void writeBytes(const fs::path& path, const test::Bytes& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
 
 constexpr double kTempo = 120;  // the songs' own tempo: half a second a quarter
 constexpr int kCountDown = 4;
 
 // Eight melody quarters (C major up the scale); accompaniment in bars 1 and 3.
-std::vector<SmfWriter::Note> melody() {
+std::vector<SongNote> melody() {
   const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72};
-  std::vector<SmfWriter::Note> m;
+  std::vector<SongNote> m;
   for (int i = 0; i < 8; ++i) m.push_back({double(i), 1.0, pitches[i]});
   return m;
 }
@@ -113,14 +88,11 @@ struct SongFiles {
 
 // Writes song.mid and song.xml into `dir`; returns the exercise's path.
 std::string writeSong(const fs::path& dir, const SongFiles& s) {
-  SmfWriter smf;
-  smf.track("eye", melody(), kTempo);
-  if (!s.midiTracks.empty()) {
-    std::vector<SmfWriter::Note> acc;
-    for (double q : kAccompanimentQuarters) acc.push_back({q, 0.5, 48});
-    smf.track(s.midiTracks, acc);
-  }
-  smf.write(dir / "song.mid");
+  std::vector<SongNote> acc;
+  for (double q : kAccompanimentQuarters) acc.push_back({q, 0.5, 48});
+  writeBytes(dir / "song.mid", s.midiTracks.empty()
+                                   ? test::smf(1, 480, {track("eye", melody(), kTempo)})
+                                   : test::smf(1, 480, {track("eye", melody(), kTempo), track(s.midiTracks, acc)}));
   std::ofstream x(dir / "song.xml");
   x << "<song><midiFile>song.mid</midiFile><title>Layers</title><tempo>" << kTempo << "</tempo><countDown>"
     << kCountDown << "</countDown><tonality>C</tonality>";
@@ -206,14 +178,17 @@ class SongSoundTest : public ::testing::Test {
 
   // A rhythm run of the song from time 0, with the keys pressed first (Alt
   // shortcuts: "H" guide off, "p"/"o"/"i" accompaniment, metronome, help down).
-  PlayReport run(const std::string& song, const std::vector<std::pair<std::string, int>>& keys, double seconds,
-                 bool midiOut = false) {
+  // A run of `song` in `mode` ("": loaded, not started) on the shipped resources.
+  PlayRun songRun(const std::string& song, const std::string& mode = "rhythm") const {
     PlayRun r;
     r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
     r.folders.user = (dir_ / "user").string() + "/";
     r.exercise = song;
-    r.mode = "rhythm";
-    r.midiOut = midiOut;
+    r.mode = mode;
+    return r;
+  }
+  PlayReport run(const std::string& song, const std::vector<std::pair<std::string, int>>& keys, double seconds) {
+    PlayRun r = songRun(song);
     int64_t t = 0;
     for (const auto& [key, times] : keys) {
       for (int i = 0; i < times; ++i) {
@@ -282,7 +257,7 @@ TEST_F(SongSoundTest, GuidePlaysTheMelodyAtTheHelpLevel) {
   const std::string song = writeSong(dir_, {"Piano", true, false, 0});
   const PlayReport full = run(song, {kAccompanimentOff, kMetronomeOff}, at(9));
   const PlayReport half = run(song, {kAccompanimentOff, kMetronomeOff, {"i", 5}}, at(9));
-  const std::vector<SmfWriter::Note> m = melody();
+  const std::vector<SongNote> m = melody();
   for (size_t i = 0; i < m.size(); ++i) {
     SCOPED_TRACE(i);
     const double q = m[i].start, hz = 440.0 * std::pow(2.0, (m[i].pitch - 69) / 12.0);
@@ -322,11 +297,7 @@ TEST_F(SongSoundTest, AccompanimentLevelSetsItsLoudness) {
 // Vibraphone; a stop silences each channel in use.
 TEST_F(SongSoundTest, MidiOutPutsEachInstrumentOnItsOwnChannel) {
   const std::string song = writeSong(dir_, {"Flute", true, false, 0});
-  PlayRun r;
-  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-  r.folders.user = (dir_ / "user").string() + "/";
-  r.exercise = song;
-  r.mode = "rhythm";
+  PlayRun r = songRun(song);
   r.midiOut = true;
   HeadlessGraphics g(1366, 768);
   HeadlessSession session(r, g);
@@ -349,10 +320,7 @@ TEST_F(SongSoundTest, MidiOutPutsEachInstrumentOnItsOwnChannel) {
 // when it loads; the volume page shows it.
 TEST_F(SongSoundTest, DrumTrackSetsTheMetronomeLevel) {
   const std::string song = writeSong(dir_, {"Drumset", true, false, 0});
-  PlayRun r;
-  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-  r.folders.user = (dir_ / "user").string() + "/";
-  r.exercise = song;
+  PlayRun r = songRun(song, "");
   HeadlessGraphics g(1366, 768);
   HeadlessSession session(r, g);
   session.advanceTo(100);
@@ -363,11 +331,7 @@ TEST_F(SongSoundTest, DrumTrackSetsTheMetronomeLevel) {
 // loaded again with the player's and the guide's, so the accompaniment sounds.
 TEST_F(SongSoundTest, MidiOutOffBringsTheTrackInstrumentsBack) {
   const std::string song = writeSong(dir_, {"Piano", false, false, 0});
-  PlayRun r;
-  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-  r.folders.user = (dir_ / "user").string() + "/";
-  r.exercise = song;
-  r.mode = "rhythm";
+  PlayRun r = songRun(song);
   HeadlessGraphics g(1366, 768);
   HeadlessSession session(r, g);
   for (auto [kind, value] : {std::pair{CommandKind::ToggleAudioGuide, 0}, {CommandKind::MidiOutSet, 1},
@@ -386,17 +350,11 @@ TEST_F(SongSoundTest, MidiOutOffBringsTheTrackInstrumentsBack) {
 // into its range: a low melody on the Flute (60..96) goes up an octave, and
 // the guide and the expected notes follow.
 TEST_F(SongSoundTest, ChoosingAnInstrumentFitsTheSongIntoItsRange) {
-  SmfWriter smf;
-  std::vector<SmfWriter::Note> low = melody();
-  for (SmfWriter::Note& n : low) n.pitch -= 12;
-  smf.track("eye", low, kTempo);
-  smf.write(dir_ / "low.mid");
+  std::vector<SongNote> low = melody();
+  for (SongNote& n : low) n.pitch -= 12;
+  writeBytes(dir_ / "low.mid", test::smf(1, 480, {track("eye", low, kTempo)}));
   std::ofstream(dir_ / "low.xml") << "<song><midiFile>low.mid</midiFile><tempo>120</tempo><tonality>C</tonality></song>";
-  PlayRun r;
-  r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-  r.folders.user = (dir_ / "user").string() + "/";
-  r.exercise = (dir_ / "low.xml").string();
-  r.mode = "rhythm";
+  PlayRun r = songRun((dir_ / "low.xml").string());
   HeadlessGraphics g(1366, 768);
   HeadlessSession session(r, g);
   ASSERT_EQ(session.app().parameters().record.transpose, 0);
@@ -424,11 +382,7 @@ TEST_F(SongSoundTest, ShippedSongsSoundWithoutTheGuide) {
   ASSERT_GE(songs.size(), 10u);
   for (const fs::path& path : songs) {
     SCOPED_TRACE(path.filename().string());
-    PlayRun r;
-    r.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
-    r.folders.user = (dir_ / "user").string() + "/";
-    r.exercise = path.string();
-    r.mode = "rhythm";
+    PlayRun r = songRun(path.string());
     HeadlessGraphics g(1366, 768);
     HeadlessSession session(r, g);
     Command guideOff;
