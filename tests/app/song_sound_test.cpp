@@ -430,9 +430,17 @@ class Mp3SongTest : public SongSoundTest {
 TEST_F(Mp3SongTest, RecordingStaysWithTheClockAtTheSongsTempoAndAnAdaptedOne) {
   const std::string own = writeSong(dir_, {"", false, true, 0});
   expectInStep(run(own, {kGuideOff}, at(14)), kTempo, 12);
-  // adaptMidiTempo: the run plays at 150 and the recording is stretched to it.
+  // adaptMidiTempo: the run plays at 150 and the recording is stretched to
+  // it, so after the start the clock never has to pull it along.
   const std::string adapted = writeSong(dir_, {"", false, true, 150});
-  expectInStep(run(adapted, {kGuideOff}, at(14, 150)), 150, 12);
+  HeadlessGraphics g(1366, 768);
+  HeadlessSession session(songRun(adapted), g);
+  Command guideOff;
+  guideOff.kind = CommandKind::ToggleAudioGuide;
+  session.app().dispatch(guideOff);
+  session.advanceTo(static_cast<int64_t>(at(14, 150) * 1000));
+  EXPECT_LE(session.app().sound().engine().accompaniment().jumps(), 1u) << "only the start lands it";
+  expectInStep(session.finish(), 150, 12);
 }
 
 // Transposed twice by Alt+5 after loading, the recording sounds two
