@@ -1,5 +1,6 @@
 #include "app/headless_devices.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/app_state.h"
@@ -36,7 +37,10 @@ void OfflineAudioDevice::renderUntil(int64_t frames) {
     }
     return;
   }
-  const int n = config_.bufferFrames;
+  // Rendered in short pieces as the clock passes them: a note starts within
+  // 1.3 ms of its time, as with a 64-frame low-latency stream, whatever
+  // buffer size the program asked for.
+  const int n = std::min(config_.bufferFrames, kPieceFrames);
   while (rendered_ + n <= frames) {
     std::fill(block_.begin(), block_.end(), 0.0f);
     renderer_->audioOut(block_.data(), n, config_.channels);

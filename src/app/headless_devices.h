@@ -50,6 +50,8 @@ class HeadlessWindow final : public WindowHost {
 // rendered for the take.
 class OfflineAudioDevice final : public AudioDevice {
  public:
+  static constexpr int kPieceFrames = 64;
+
   std::vector<AudioDeviceInfo> listDevices(AudioApi api) override;
   bool open(const AudioStreamConfig& config, AudioRenderer* renderer, std::string* error) override;
   void close() override { renderer_ = nullptr; }

@@ -48,6 +48,7 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
   options.threaded = false;
   options.settingsFile = run.settingsFile;
   options.instrument = run.instrument;
+  options.flags.midi = run.midiOut;
   options.wallClock = run.wallClock;
   app_ = std::make_unique<App>(*devices_, options);
   app_->setup();

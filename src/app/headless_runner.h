@@ -30,6 +30,7 @@ struct PlayRun {
   // "rhythm", "practice" or "memory": with an exercise, that mode is chosen
   // and the run started at time 0. Empty: the song waits for Stop/Play.
   std::string mode;
+  bool midiOut = false;          // as started with "-midi": notes go to the MIDI port
   std::vector<ScriptEvent> script;
   int width = 1366, height = 768;
   bool keepTake = true;

@@ -25,13 +25,14 @@ constexpr size_t kMaxScriptBytes = size_t{256} << 20;
 
 struct PlayArgs {
   std::string exercise, instrument, settings, script, out, report, framesDir, mode, userDir;
+  bool midiOut = false;
   int frameEvery = 1;
   int width = 1366, height = 768;
 };
 
 void usage(std::ostream& os) {
   os << "usage: sorvane play [--exercise FILE [--mode rhythm|practice|memory] | --free] [--instrument NAME]\n"
-        "                    [--settings FILE.dat] [--user-dir DIR]\n"
+        "                    [--settings FILE.dat] [--user-dir DIR] [--midi]\n"
         "                    --script TRACE.csv [--out take.wav] [--report report.json]\n"
         "                    [--frames-dir DIR --frame-every N] [--size WxH]\n";
 }
@@ -47,6 +48,10 @@ bool parseArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& e
     const std::string& flag = args[i];
     if (flag == "--free") {
       free = true;
+      continue;
+    }
+    if (flag == "--midi") {  // as the instrument's "-midi": notes go to the MIDI port
+      a.midiOut = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -171,6 +176,7 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   run.exercise = a.exercise;
   run.instrument = a.instrument;
   run.mode = a.mode;
+  run.midiOut = a.midiOut;
   run.width = a.width;
   run.height = a.height;
   run.keepTake = !a.out.empty();

@@ -294,6 +294,63 @@ void writeExerciseJson(JsonWriter& w, const Exercise& ex, const ExerciseSettings
   w.field("beatTimes", static_cast<int>(s.beatTimes.size()));
 }
 
+std::string instrumentLabel(int index, const std::vector<std::string>& names) {
+  std::string name = index >= 0 && index < static_cast<int>(names.size()) ? names[index] : "instrument " + std::to_string(index);
+  return name + " (channel " + std::to_string(index > 15 ? 16 : index + 1) + ")";
+}
+
+// What should sound when the song plays: the melody (which the guide plays),
+// each MIDI accompaniment track with its instrument, the recording, the
+// metronome. With a recording the MIDI tracks stay silent.
+void printLayers(std::ostream& out, const Exercise& ex, const MidiSong& song, const ExerciseParameters& par,
+                 const InspectEnvironment& env) {
+  out << "layers:\n  melody: " << ex.melody.size() << " entries (the guide plays them)\n";
+  for (const AccompanimentTrack& t : song.tracks) {
+    int notes = 0;
+    for (const SongNoteEvent& e : t.events) notes += e.on ? 1 : 0;
+    out << "  accompaniment: track \"" << t.name << "\" on " << instrumentLabel(t.instrument, env.names) << ", "
+        << notes << " notes" << (env.audio.empty() ? "" : " (silent: the recording plays instead)") << "\n";
+  }
+  if (!env.audio.empty()) out << "  recording: " << env.audio << "\n";
+  if (!ex.metronome.empty()) {
+    std::set<int> instruments;
+    for (const MetronomeNote& m : ex.metronome) instruments.insert(m.instrument);
+    out << "  metronome: " << ex.metronome.size() << " notes in a " << ex.metronomeLength << "-quarter loop on";
+    for (int i : instruments) out << " " << instrumentLabel(i, env.names);
+    out << ", level " << par.metronomeVolume << "\n";
+  }
+}
+
+void writeLayers(JsonWriter& w, const Exercise& ex, const MidiSong& song, const ExerciseParameters& par,
+                 const InspectEnvironment& env) {
+  w.key("layers");
+  w.beginObject();
+  w.field("melody", static_cast<int>(ex.melody.size()));
+  w.key("accompaniment");
+  w.beginArray();
+  for (const AccompanimentTrack& t : song.tracks) {
+    int notes = 0;
+    for (const SongNoteEvent& e : t.events) notes += e.on ? 1 : 0;
+    w.beginObject();
+    w.field("track", t.name);
+    w.field("instrument", t.instrument);
+    if (t.instrument < static_cast<int>(env.names.size())) w.field("instrumentName", env.names[t.instrument]);
+    w.field("channel", t.instrument > 15 ? 16 : t.instrument + 1);
+    w.field("notes", notes);
+    w.field("sounds", env.audio.empty());
+    w.endObject();
+  }
+  w.endArray();
+  w.field("recording", env.audio);
+  w.key("metronome");
+  w.beginObject();
+  w.field("notes", static_cast<int>(ex.metronome.size()));
+  w.field("loopQuarters", static_cast<double>(ex.metronomeLength));
+  w.field("level", par.metronomeVolume);
+  w.endObject();
+  w.endObject();
+}
+
 }  // namespace
 
 int inspectExerciseFile(const InspectOptions& opt, std::ostream& out, std::ostream& err) {
@@ -315,6 +372,7 @@ int inspectExerciseFile(const InspectOptions& opt, std::ostream& out, std::ostre
           << song.tracks.size() << " accompaniment tracks, " << ex.lyrics.size() << " lyric lines, "
           << ex.metronome.size() << " metronome notes, song length " << ex.songLength << " quarters\n";
       if (!env.audio.empty()) out << "audio: " << env.audio << "\n";
+      printLayers(out, ex, song, params, env);
     }
     for (const std::string& m : loader.messages()) err << m << "\n";
     return ok && loader.messages().empty() ? 0 : 1;
@@ -323,7 +381,10 @@ int inspectExerciseFile(const InspectOptions& opt, std::ostream& out, std::ostre
   w.beginObject();
   w.field("file", opt.path);
   w.field("loaded", ok);
-  if (ok) writeExerciseJson(w, ex, settings, song, params, env);
+  if (ok) {
+    writeExerciseJson(w, ex, settings, song, params, env);
+    writeLayers(w, ex, song, params, env);
+  }
   writeMessages(w, loader.messages());
   w.endObject();
   out << "\n";

@@ -76,6 +76,9 @@ void SongSession::update() {
       songStartSent_ = true;
       if (host_.audioLoaded()) {
         audioStarted_ = true;
+        // Where the song is now, before the first block is fed: the clock
+        // pass publishes it only from now on.
+        host_.followSongPosition(position_);
         host_.startAudio(true);
       }
     }

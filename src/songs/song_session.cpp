@@ -313,6 +313,7 @@ void SongSession::setPaused(bool on) {
   playing_ = true;
   if (host_.audioLoaded()) {
     audioStarted_ = true;
+    host_.followSongPosition(position_);
     host_.startAudio(true);
   }
 }

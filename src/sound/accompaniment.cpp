@@ -189,6 +189,7 @@ void Accompaniment::loadDecoded(DecodedAudio audio) {
   latencyOut_.store(measureLatency(t->rateRatio, 1.0f, pitch_.load()));
   endReached_.store(false);
   drift_.store(0);
+  jumps_.store(0);
   position_.store(0);
   publish(std::move(t));
 }
@@ -289,6 +290,7 @@ void Accompaniment::correctClock(Track& t) noexcept {
   if (std::llabs(drift) > static_cast<int64_t>(rate * 0.04)) {
     t.position = static_cast<uint64_t>(wanted);
     t.feedCarry = 0.0;
+    jumps_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

@@ -83,6 +83,8 @@ class Accompaniment {
   int64_t driftFrames() const noexcept { return drift_.load(); }
   int64_t driftMs() const noexcept;
   bool endReached() const noexcept { return endReached_.load(); }
+  // How often the clock correction has moved the position since the load.  [any]
+  uint32_t jumps() const noexcept { return jumps_.load(std::memory_order_relaxed); }
   uint64_t position() const noexcept { return position_.load(); }
 
   // Feeds the stretcher for a block of `n` frames and receives up to n stereo
@@ -112,6 +114,7 @@ class Accompaniment {
   std::atomic<double> songPosition_{0.0};
 
   std::atomic<double> latencyOut_{0.0};
+  std::atomic<uint32_t> jumps_{0};
   std::atomic<uint64_t> position_{0};
   std::atomic<int64_t> drift_{0};
   std::atomic<bool> endReached_{false};

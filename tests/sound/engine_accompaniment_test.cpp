@@ -209,3 +209,56 @@ TEST(EngineAccompaniment, SplitSendsTheAccompanimentToTheHelpEarOnly) {
 
 }  // namespace
 }  // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// A 440 Hz burst on every second of a 44.1 kHz file.
+DecodedAudio burstsEverySecond(int seconds) {
+  const int rate = 44100;
+  DecodedAudio a = constantAudio(rate, static_cast<uint64_t>(rate) * seconds, 0.0f, 0.0f);
+  for (int s = 1; s < seconds; ++s)
+    for (int i = 0; i < rate / 10; ++i)
+      a.samples[2 * (static_cast<size_t>(s) * rate + i)] = a.samples[2 * (static_cast<size_t>(s) * rate + i) + 1] =
+          0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / rate));
+  return a;
+}
+
+// What is heard lies on the clock: a burst the file has at second s sounds
+// s seconds (at the tempo ratio) after the song's position 0, whatever the
+// block size, the tempo ratio and the pitch, within 10 ms.
+TEST_F(AccompanimentTest, HeardBurstsLieOnTheClock) {
+  struct Case {
+    int block;
+    float tempo;
+    int transposition;
+  } cases[] = {{64, 1.0f, 0}, {512, 1.0f, 0}, {256, 1.25f, 0}, {128, 0.8f, 2}, {512, 1.0f, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.block << " " << c.tempo << " " << c.transposition);
+    Accompaniment a(clock, gate);
+    a.loadDecoded(burstsEverySecond(8));
+    a.setPitchFromTransposition(c.transposition);
+    a.setTempoRatio(c.tempo);
+    std::vector<double> quarters;
+    for (int i = 0; i < 10; ++i) quarters.push_back(i);  // the file's seconds
+    a.setQuarterTimes(quarters);
+    a.setOffsetMs(0);
+    a.setClockCorrection(true, 10.0);
+    a.setFeeding(true);
+    std::vector<float> heard, block(2 * static_cast<size_t>(c.block));
+    for (int64_t done = 0; done < 48000 * 6; done += c.block) {
+      a.setSongPosition(static_cast<double>(done) / 48000 * c.tempo);  // quarters = file seconds
+      a.render(block.data(), c.block);
+      for (int i = 0; i < c.block; ++i) heard.push_back(block[2 * static_cast<size_t>(i)]);
+    }
+    for (int s = 1; s <= 4; ++s) {
+      const double expected = s / c.tempo * 48000;
+      size_t i = static_cast<size_t>(expected - 0.3 * 48000);
+      while (i < heard.size() && std::fabs(heard[i]) < 0.1f) ++i;
+      EXPECT_NEAR((static_cast<double>(i) - expected) / 48.0, 0.0, 10.0) << "second " << s << ", ms late";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
