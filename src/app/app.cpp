@@ -567,17 +567,24 @@ void App::draw() {
   const Page* top = pages_.top();
   if (top->takesGaze()) {
     top->draw(g_, ui_);
+    play_.drawRadiusPreview(g_, view_);
     play_.drawOverlays(g_, view_);
     gaze_.input().hideStatusWindowForPage();
   } else {
     // Without a song nothing is drawn between the keyboard and the main
     // screen, so its still buttons can be kept with the keyboard.
     const bool keepMainScreen = top == &mainScreen_ && !songRun_.hasSong();
-    play_.draw(g_, ui_, view_, keepMainScreen ? [this] { mainScreen_.drawStill(g_, ui_); } : std::function<void()>());
-    songRun_.draw(g_, guidanceState());
+    const GuidanceViewState guidance = guidanceState();
+    if (songRun_.hasSong() && guidance.metronomeView == 1) {
+      // The big metronome replaces the keyboard; the information text stays.
+      songRun_.draw(g_, guidance);
+    } else {
+      play_.draw(g_, ui_, view_, keepMainScreen ? [this] { mainScreen_.drawStill(g_, ui_); } : std::function<void()>(),
+                 songRun_.hasSong() ? [this, &guidance] { songRun_.draw(g_, guidance); } : std::function<void()>());
+    }
     if (keepMainScreen) {
       mainScreen_.drawLive(g_, ui_);
-    } else {
+    } else if (modes_.metronomeView != 1 || !songRun_.hasSong()) {  // the big metronome shows no buttons
       top->draw(g_, ui_);
     }
     songRun_.drawTimingChart(g_, clock_.millis());

@@ -188,7 +188,7 @@ void AppPlay::update(UiContext& ui, int width, int height) {
 }
 
 void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,
-                   const std::function<void()>& alsoKept) {
+                   const std::function<void()>& alsoKept, const std::function<void()>& guidance) {
   const NoteButtonConditions c = conditions();
   const bool dwell = selector_.dwellNotesActive();
   KeyboardHooks hooks;
@@ -201,6 +201,14 @@ void AppPlay::draw(Graphics& g, const UiContext& ui, const InstrumentViewState& 
   // layout, colours or song marks change: kept as pixels in between.
   g.beginCachedLayer();
   view_.drawBackground(g, s);
+  if (guidance) {
+    view_.drawKeyboardBase(g, s, hooks);
+    g.endCachedLayer();
+    guidance();
+    view_.drawKeyboardTop(g, s, hooks);
+    if (alsoKept) alsoKept();
+    return;
+  }
   view_.drawKeyboard(g, s, hooks);
   if (alsoKept) alsoKept();
   g.endCachedLayer();

@@ -96,9 +96,13 @@ class AppPlay {
   // Per frame.  [main]
   void update(UiContext& ui, int width, int height);
   // Background and keyboard as one cached layer; `alsoKept` draws more into
-  // it, on top (the main screen's still buttons in free play).
+  // it, on top (the main screen's still buttons in free play). `guidance`
+  // (a song's) is drawn over the ring and under the key labels; the layer
+  // then ends before it.
   void draw(Graphics& g, const UiContext& ui, const InstrumentViewState& s,
-            const std::function<void()>& alsoKept = {});
+            const std::function<void()>& alsoKept = {}, const std::function<void()>& guidance = {});
+  // The inner and outer radius as circles, after a radius stepper changed.
+  void drawRadiusPreview(Graphics& g, const InstrumentViewState& s) { view_.drawRadiusPreview(g, s); }
   void drawOverlays(Graphics& g, const InstrumentViewState& s) { view_.drawOverlays(g, s); }
   void drawInactiveMessage(Graphics& g, const InstrumentViewState& s) { view_.drawInactiveMessage(g, s); }
 

@@ -176,8 +176,10 @@ void AppSongRun::draw(Graphics& g, const GuidanceViewState& v) const {
   if (!hasSong_) return;
   if (v.metronomeView == 1) {
     view_.drawMetronome(g, snapshot_, 1);
+    view_.drawInformation(g, v);
     return;
   }
+  if (v.metronomeView == 2) view_.drawMetronome(g, snapshot_, 2);
   view_.draw(g, snapshot_, v);
   view_.drawCountDown(g, snapshot_);
   view_.drawSummary(g, snapshot_, v);

@@ -145,7 +145,16 @@ void GuidanceView::drawLyrics(Graphics& g, const SongSnapshot& s) const {
   }
   if (s.lyrics.empty()) return;
   g.setColor(kWhite);
-  g.text(FontSize::Small, s.lyrics, x, y);
+  // A line and the next one come joined by "\n\n": one text line each.
+  const float lh = g.lineHeight(FontSize::Small);
+  size_t start = 0;
+  for (int i = 0;; ++i) {
+    const size_t nl = s.lyrics.find('\n', start);
+    g.text(FontSize::Small, s.lyrics.substr(start, nl == std::string::npos ? std::string::npos : nl - start), x,
+           y + lh * static_cast<float>(i));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
 }
 
 void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {

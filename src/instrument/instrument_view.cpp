@@ -260,22 +260,30 @@ void InstrumentView::drawRadiusPreview(Graphics& g, const InstrumentViewState& s
   if (!s.radiusPreview) return;
   const LayoutGeometry& geo = layout_.geometry();
   const float cx = geo.width / 2, cy = geo.height / 2;
-  const float outer = s.outerStepper * 0.05f * geo.height;
+  const float outer = s.outerStepper * 0.05f * geo.ringHeight;
   g.setFill(true);
   g.setColor(Color(s.buttonColour.r, s.buttonColour.g, s.buttonColour.b, 50));
   g.circle(cx, cy, outer);
   g.setColor(kBlack);
-  g.circle(cx, cy, s.innerStepper * 0.05f * geo.height);
+  g.circle(cx, cy, s.innerStepper * 0.05f * geo.ringHeight);
   g.setColor(Color(s.buttonColour.r, s.buttonColour.g, s.buttonColour.b, 30));
   g.circle(cx + outer, cy, geo.semitoneRadius);
 }
 
 void InstrumentView::drawKeyboard(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks) const {
+  drawKeyboardBase(g, s, hooks);
+  if (hooks.guidance) hooks.guidance();
+  drawKeyboardTop(g, s, hooks);
+}
+
+void InstrumentView::drawKeyboardBase(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks) const {
   drawKeyRing(g, s);
   drawSemitoneKeys(g, s, hooks.semitoneButtons);
   drawCentreDisc(g, s);
   drawLogo(g, s);
-  if (hooks.guidance) hooks.guidance();
+}
+
+void InstrumentView::drawKeyboardTop(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks) const {
   drawKeyLabelsAndMarks(g, s, hooks.noteButtons);
   drawAnimalPictures(g, s);
   if (hooks.centreButton) hooks.centreButton();

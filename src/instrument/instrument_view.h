@@ -87,6 +87,10 @@ class InstrumentView {
   void drawBackground(Graphics& g, const InstrumentViewState& s) const;
   // The main screen's keyboard, layer by layer in drawing order.
   void drawKeyboard(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks = {}) const;
+  // The same in two halves, for the song guidance between them: ring,
+  // semitone keys, centre disc and logo; then labels, marks and pictures.
+  void drawKeyboardBase(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks) const;
+  void drawKeyboardTop(Graphics& g, const InstrumentViewState& s, const KeyboardHooks& hooks) const;
   // Overlays of every screen: mode indicators, gaze circle, diagnostics.
   void drawOverlays(Graphics& g, const InstrumentViewState& s) const;
   // Last in the frame, after the tracker status.

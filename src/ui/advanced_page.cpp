@@ -48,6 +48,9 @@ void AdvancedPage::setup(const ControlFactory& f, const AdvancedPageSetup& s, Pa
   factoryReset.momentary = true;
   split = small("Split;User Right;Help Left", 0.67f, 0.44f);
   rotate = small("Rotate -90\xEF\xBF\xBD", 0.8f, 0.1f);
+  // Its name stays as stored in locked-button lists; the label shows the
+  // degree sign the font has, not the replacement character.
+  rotate.label = prepareLabel("Rotate -90\xC2\xB0");
   shortLine = small("short Line", 0.8f, 0.27f);
   flashing = small("Flashing;Visual Help", 0.8f, 0.44f);
   third = small("3rd", 0.315f, 0.12f);

@@ -33,7 +33,7 @@ std::vector<std::string> labelLines(const std::string& label) {
   if (label.empty()) return lines;
   size_t start = 0;
   for (;;) {
-    size_t semi = label.find(';', start);
+    size_t semi = label.find_first_of(";\n", start);
     lines.push_back(label.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
     if (semi == std::string::npos) break;
     start = semi + 1;

@@ -12,7 +12,7 @@ namespace sorvane {
 // found). The break never splits a multi-byte character.
 std::string prepareLabel(const std::string& text);
 
-// The lines of a label; an empty label has no lines.
+// The lines of a label, broken at ';' and at '\n'; an empty label has no lines.
 std::vector<std::string> labelLines(const std::string& label);
 
 }  // namespace sorvane

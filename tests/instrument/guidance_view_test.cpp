@@ -205,7 +205,7 @@ TEST_F(GuidanceViewTest, MemoryFeedbackPictures) {
   s.memorySpan = 3;
   v.correct = ImageHandle{1, 10, 10};
   v.error = ImageHandle{2, 10, 10};
-  const float band = (layout.geometry().outerRel - layout.geometry().innerRel) * 800;
+  const float band = (layout.geometry().outerRel - layout.geometry().innerRel) * layout.geometry().ringHeight;
   struct Case {
     MemoryFeedback feedback;
     size_t images;

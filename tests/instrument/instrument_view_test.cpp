@@ -218,7 +218,7 @@ TEST_F(InstrumentViewTest, CentreDiscOnlyWhileReplayIsArmed) {
   selector.selectNotes(p.x, p.y);
   view.drawCentreDisc(g, state);
   ASSERT_EQ(g.of("circle").size(), 1u);
-  EXPECT_NEAR(g.of("circle")[0].r, 0.11f * 1.1f * 800, 1e-3f);
+  EXPECT_NEAR(g.of("circle")[0].r, 0.11f * 1.1f * layout.geometry().ringHeight, 1e-3f);
 }
 
 }  // namespace

@@ -22,17 +22,29 @@ class NoteLayoutTest : public ::testing::Test {
   NoteLayout layout;
 };
 
-TEST_F(NoteLayoutTest, GeometryFollowsTheWindowHeight) {
-  const LayoutGeometry& g = layout.geometry();
-  EXPECT_FLOAT_EQ(g.outerRadius, 440);
-  EXPECT_FLOAT_EQ(g.innerRadius, 240);
-  EXPECT_FLOAT_EQ(g.centreRadius, 800 * 0.11f * 1.1f);
-  EXPECT_NEAR(g.semitoneRadius, 2 * 440 * std::sin(kPi / 12) * 10 * 0.033f, 1e-3);
-
-  layout.params.semitonesOn = true;
-  layout.computeGeometry(1000, 800);
-  EXPECT_NEAR(layout.geometry().outerRadius, 400, 1e-3);
-  EXPECT_NEAR(layout.geometry().innerRadius, 200, 1e-3);
+// The ring is measured on the height of the largest 16:9 area: the window's
+// height on a wide window, 0.5625 of its width on a tall one, so the ring
+// keeps clear of the buttons in the corners of a 5:4 screen.
+TEST_F(NoteLayoutTest, GeometryFollowsTheReferenceLength) {
+  struct Case {
+    int w, h;
+    float unit;
+  } cases[] = {{1600, 800, 800}, {1366, 768, 768}, {1000, 800, 562.5f}, {1280, 1024, 720}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    layout.params.semitonesOn = false;
+    layout.computeGeometry(c.w, c.h);
+    const LayoutGeometry& g = layout.geometry();
+    EXPECT_FLOAT_EQ(g.ringHeight, c.unit);
+    EXPECT_FLOAT_EQ(g.outerRadius, c.unit / 2 * 1.1f);
+    EXPECT_FLOAT_EQ(g.innerRadius, c.unit / 2 * 0.6f);
+    EXPECT_FLOAT_EQ(g.centreRadius, c.unit * 0.11f * 1.1f);
+    EXPECT_NEAR(g.semitoneRadius, 2 * g.outerRadius * std::sin(kPi / 12) * 10 * 0.033f, 1e-3);
+    layout.params.semitonesOn = true;
+    layout.computeGeometry(c.w, c.h);
+    EXPECT_NEAR(layout.geometry().outerRadius, c.unit / 2, 1e-3);
+    EXPECT_NEAR(layout.geometry().innerRadius, c.unit / 2 * 0.5f, 1e-3);
+  }
 }
 
 TEST_F(NoteLayoutTest, HitTestClassifiesInTheDocumentedOrder) {
@@ -53,7 +65,7 @@ TEST_F(NoteLayoutTest, HitTestClassifiesInTheDocumentedOrder) {
       {"just beyond the outer circle", 500 - outer - 0.5f, 400, Region::Outside, 0},
       {"window centre", 500, 400, Region::Centre, 0},
       {"between centre and band", 600, 400, Region::Expression, 0},
-      {"inner release band", 700, 400, Region::ReleaseBand, 0},
+      {"inner release band", 650, 400, Region::ReleaseBand, 0},
       {"just past the inner edge (right is key 7)", 741, 400, Region::Key, 6},
       {"straight down is key 4", 500, 700, Region::Key, 3},
   };
@@ -65,7 +77,7 @@ TEST_F(NoteLayoutTest, HitTestClassifiesInTheDocumentedOrder) {
     }
   }
   layout.params.innerRelease = 0;
-  EXPECT_EQ(layout.hitTest(700, 400).region, Region::Expression);
+  EXPECT_EQ(layout.hitTest(650, 400).region, Region::Expression);
 }
 
 TEST_F(NoteLayoutTest, RotationPutsKeyOneAtTheTop) {
@@ -75,7 +87,8 @@ TEST_F(NoteLayoutTest, RotationPutsKeyOneAtTheTop) {
   EXPECT_EQ(layout.hitTest(490, 100).key, 0);
   EXPECT_EQ(layout.hitTest(510, 100).key, 11);
   const Point p = layout.keyPoint(1);
-  EXPECT_LT(p.y, 400 - 300 * std::cos(kPi / 12) + 1);
+  const float mid = (layout.geometry().innerRadius + layout.geometry().outerRadius) / 2;
+  EXPECT_LT(p.y, 400 - mid * std::cos(kPi / 12) + 1);
   EXPECT_LT(p.x, 500);
 
   layout.rotation = 0;

@@ -72,14 +72,14 @@ TEST_F(NoteSelectionTest, RestingOnAKeyPlaysOnce) {
 // pixels; the note must neither flip to the neighbour nor restart.
 TEST_F(NoteSelectionTest, JitterAcrossTheEdgeOfTheSoundingKeyKeepsTheNote) {
   const LayoutGeometry& g = layout.geometry();
-  const float mid = (g.innerRadius + g.height / 2 * g.outerRel) / 2;
+  const float mid = (g.innerRadius + g.outerRadius) / 2;
   struct Edge {
     const char* name;
     float angle, radius;   // the point on the edge of key 3
     float dAngle, dRadius; // the jitter's direction
   } edges[] = {
       {"to key 4", 3 * g.keyAngle, mid, 1, 0},
-      {"to the outside", 2.5f * g.keyAngle, g.height / 2 * g.outerRel, 0, 1},
+      {"to the outside", 2.5f * g.keyAngle, g.outerRadius, 0, 1},
       {"to the band", 2.5f * g.keyAngle, g.innerRadius, 0, 1},
   };
   for (const Edge& e : edges) {
