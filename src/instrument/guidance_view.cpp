@@ -186,6 +186,14 @@ void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const Guidance
   remainingNumber(g, gp, static_cast<int>(std::trunc(gd.remaining * gd.duration)));
   if (v.lyricsOnNotes && s.noteLyrics.size() > 1 && !s.noteLyrics[1].empty())
     drawTextBox(g, FontSize::Small, s.noteLyrics[1], gp.x, gp.y);
+  if (v.lyricsOnNotes && !s.guideLine.empty()) drawTextBox(g, FontSize::Small, s.guideLine, gp.x, gp.y);
+}
+
+// The lyric of the entry and the lyric line at its start, as text boxes.
+void GuidanceView::lyricBoxes(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v, Point at) const {
+  if (!v.lyricsOnNotes) return;
+  if (!s.guideLyric.empty()) drawTextBox(g, FontSize::Small, s.guideLyric, at.x, at.y);
+  if (!s.guideLine.empty()) drawTextBox(g, FontSize::Small, s.guideLine, at.x, at.y);
 }
 
 // The entry played last shows at the feedback point with the time it lasts
@@ -209,10 +217,11 @@ void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const Guidan
   float e = (static_cast<float>(played ? s.practiceGestureMillis : v.now) + playedMs - static_cast<float>(v.now)) /
             playedMs;
   const bool flashOn = v.flashing && (v.now / 250) % 2 == 1;
-  const auto lyric = [&](Point at) {
-    if (v.lyricsOnNotes && !s.noteLyrics.empty() && !s.noteLyrics[0].empty())
-      drawTextBox(g, FontSize::Small, s.noteLyrics[0], at.x, at.y);
-  };
+  if (!s.leftLyric.empty()) {
+    g.setColor(kWhite);
+    g.text(FontSize::Small, s.leftLyric, 0.025f * layout_.geometry().width, 0.5f * layout_.geometry().height);
+  }
+  const auto lyric = [&](Point at) { lyricBoxes(g, s, v, at); };
   // In slave mode the played entry stays marked until the next arrow key.
   if (s.slaveMode && played) e = std::max(e, 0.001f);
   if (played && (s.slaveMode || static_cast<float>(since) < playedMs)) {
@@ -254,6 +263,7 @@ void GuidanceView::drawDemonstration(Graphics& g, const SongSnapshot& s, const G
   if (gd.entry < s.melodyLength - 1 && gd.entry < s.memorySpan - 1 && gd.lookAheadCount > 0)
     shortArrowPair(g, gp, target(gd.lookAhead[0], gd.target));
   bigNumber(g, gp, gd.entry - s.progressValue + 1);
+  if (v.lyricsOnNotes && !s.guideLyric.empty()) drawTextBox(g, FontSize::Small, s.guideLyric, gp.x, gp.y);
 }
 
 void GuidanceView::drawRepetition(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
@@ -292,6 +302,7 @@ void GuidanceView::drawRepetition(Graphics& g, const SongSnapshot& s, const Guid
     case MemoryFeedback::None: break;
   }
   bigNumber(g, q, s.noteCounter - s.progressValue);
+  if (s.noteCounter > 0) lyricBoxes(g, s, v, q);
 }
 
 // ---------------------------------------------------------------- over the keyboard

@@ -61,6 +61,7 @@ class GuidanceView {
   void drawPractice(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const;
   void drawDemonstration(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const;
   void drawRepetition(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const;
+  void lyricBoxes(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v, Point at) const;
   void drawLyrics(Graphics& g, const SongSnapshot& s) const;
 
   void guideMark(Graphics& g, Point p, bool flashOn) const;

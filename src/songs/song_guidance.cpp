@@ -531,9 +531,35 @@ SongSnapshot SongSession::snapshot() const {
     if (shown + 1 < lines.size() && !lines[shown + 1].text.empty() && lines[shown + 1].text[0] != '_')
       s.lyrics += "\n\n" + lines[shown + 1].text;
   }
+  // Lyric boxes: the entry the mode points at and the lyric line at its start.
+  const std::vector<ExerciseNote>& m = ex_.melody;
+  const int size = static_cast<int>(m.size());
+  const auto lineAt = [&](double at, bool inclusive) -> std::string {
+    for (const LyricLine& l : lines) {
+      const bool inside = inclusive ? l.start <= at && at <= l.end : l.start < at && at < l.end;
+      if (inside) return !l.text.empty() && l.text[0] == '_' ? std::string() : l.text;
+    }
+    return std::string();
+  };
+  const auto lyricOf = [&](int entry) { return entry >= 0 && entry < size ? m[static_cast<size_t>(entry)].lyric : std::string(); };
+  switch (mode_) {
+    case ExerciseMode::PlayWithRhythm:
+      s.guideLine = playing_ ? lineAt(position_, false) : std::string();
+      break;
+    case ExerciseMode::PracticeWithoutRhythm:
+      s.guideLyric = lyricOf(counter_);
+      if (counter_ >= 0 && counter_ < size) s.guideLine = lineAt(m[static_cast<size_t>(counter_)].start, true);
+      if (const int left = slaving() ? counter_ - 1 : counter_; left > 0) s.leftLyric = lyricOf(left);
+      break;
+    case ExerciseMode::MemoryGame: {
+      const int entry = s.demonstrating ? (guide_.active ? guide_.entry : -1) : counter_ - 1;
+      s.guideLyric = lyricOf(entry);
+      if (!s.demonstrating && entry >= 0 && entry < size) s.guideLine = lineAt(m[static_cast<size_t>(entry)].start, true);
+      break;
+    }
+  }
   // Note lyrics, when the entry after the current one has one.
   const int cur = guide_.active ? guide_.entry : -1;
-  const std::vector<ExerciseNote>& m = ex_.melody;
   if (cur >= 0 && cur + 1 < static_cast<int>(m.size()) && !m[static_cast<size_t>(cur + 1)].lyric.empty()) {
     for (int j = cur; j < static_cast<int>(m.size()) && j <= cur + 3; ++j)
       s.noteLyrics.push_back(m[static_cast<size_t>(j)].lyric);

@@ -122,6 +122,12 @@ struct SongSnapshot {
   std::string title, composer;
   std::string lyrics;        // lyric lines at the left
   std::vector<std::string> noteLyrics;  // current entry's lyric first (highlighted), then up to three
+  // The lyric boxes at the guide or feedback point: the lyric of the entry
+  // the mode points at (practice: the one at the counter; memory: the one
+  // demonstrated, or the one repeated last) and the lyric line at that
+  // entry's start (with rhythm: at the position). `leftLyric`: practice, at
+  // the left of the keyboard.
+  std::string guideLyric, guideLine, leftLyric;
   bool resultAvailable = false;
   ScoreResult result;
   int64_t endMillis = -1;    // when the last run ended

@@ -51,14 +51,18 @@ class FrameContentTest : public ::testing::Test {
     ASSERT_FALSE(catalog.entries().empty());
     SongCatalog inside(root);
     inside.build(catalog.entries().front().path);
+    // The first song in the XML form: it has lyric lines and note lyrics.
     for (const CatalogEntry& e : inside.entries())
-      if (song_.empty() && e.kind == CatalogEntry::Kind::Exercise) song_ = e.path;
+      if (song_.empty() && e.kind == CatalogEntry::Kind::Exercise && e.path.size() > 4 &&
+          e.path.compare(e.path.size() - 4, 4, ".xml") == 0)
+        song_ = e.path;
     ASSERT_FALSE(song_.empty());
   }
   void TearDown() override {
     session_.reset();
     fs::remove_all(user_);
   }
+  // `mode` empty: free play; "loaded": the song waits for Stop/Play.
   void start(const std::string& mode = {}) {
     PlayRun run;
     run.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
@@ -66,7 +70,7 @@ class FrameContentTest : public ::testing::Test {
     run.keepTake = false;
     if (!mode.empty()) {
       run.exercise = song_;
-      run.mode = mode;
+      if (mode != "loaded") run.mode = mode;
     }
     session_ = std::make_unique<HeadlessSession>(run, g_);
     session_->advanceTo(100);
@@ -155,6 +159,27 @@ TEST_F(FrameContentTest, TextsBreakIntoLinesAndTheGuidanceLiesUnderTheKeyLabels)
   }
   EXPECT_TRUE(anyGuide);
   EXPECT_TRUE(guideBeforeLabels);
+}
+
+// With "Lyrics;on Notes" the memory game shows each demonstrated entry's
+// lyric in a box at the guide point, and the practice its lyric line.
+TEST_F(FrameContentTest, LyricBoxesFollowTheGuideInTheMemoryGameAndThePractice) {
+  start("loaded");
+  key('X');
+  click(app().advancedPage().lyrics);
+  click(app().advancedPage().select);
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    app().dispatch(Command{CommandKind::PracticeModeSet, mode, CommandSource::Program, {}});
+    app().dispatch(Command{CommandKind::StopPlay, 1, CommandSource::Program, {}});
+    frames(200);
+    const SongSnapshot& s = app().songRun().snapshot();
+    ASSERT_FALSE(s.guideLyric.empty());
+    EXPECT_TRUE(g_.hasText(s.guideLyric)) << s.guideLyric;
+    if (mode == 1) EXPECT_TRUE(s.guideLine.empty() || g_.hasText(s.guideLine.substr(0, s.guideLine.find('\n'))));
+    app().dispatch(Command{CommandKind::StopPlay, 0, CommandSource::Program, {}});
+    frames(200);
+  }
 }
 
 }  // namespace
