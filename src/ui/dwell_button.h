@@ -27,7 +27,7 @@ constexpr int kDwellFiredInside = 3;
 // How long a click on a button keeps gaze dwell from building up on it.
 constexpr int64_t kClickBlocksDwellMillis = 5000;
 // A button not updated for longer than this was not offered in between.
-constexpr int kNotOfferedMicros = 200000;
+constexpr int kNotOfferedMicros = 100000;
 // A tracker sample older than this no longer counts as gaze.
 constexpr int64_t kGazeStaleMillis = 100;
 

@@ -144,6 +144,37 @@ TEST_F(AppPagesTest, OptionsOpenedByGazeClosesBySelect) {
   EXPECT_STREQ(top(), "main");
 }
 
+// A page that opens under the gaze fires none of its buttons before a whole
+// dwell: the catalog's entry under "Catalog", the instrument under
+// "Options" when the page is opened again soon after it closed.
+TEST_F(AppPagesTest, APageOpeningUnderTheGazeFiresNothingAtOnce) {
+  start();
+  const auto firesSince = [this](size_t from) {
+    std::vector<std::string> names;
+    const auto& fires = session_->report().dwellFires;
+    for (size_t i = from; i < fires.size(); ++i) names.push_back(fires[i].name);
+    return names;
+  };
+  rest(0.06f, 0.89f, 1300);  // "Catalog" by dwell; the look stays
+  ASSERT_STREQ(top(), "catalog");
+  size_t from = session_->report().dwellFires.size();
+  rest(0.06f, 0.89f, 600);
+  EXPECT_EQ(firesSince(from), std::vector<std::string>{});
+  click(0.93f, 0.12f);  // "Select": Play Free, the page closes
+
+  rest(0.18f, 0.89f, 1300);  // "Options" by dwell; an instrument lies under the look
+  ASSERT_STREQ(top(), "options");
+  click(0.93f, 0.12f);       // "Select"
+  ASSERT_STREQ(top(), "main");
+  // The look stays: "Options" fires again after a dwell, within the alive
+  // time of the instrument's last update; the instrument starts afresh.
+  from = session_->report().dwellFires.size();
+  for (int t = 0; t < 2000 && std::string(top()) != "options"; t += 16) rest(0.18f, 0.89f, 16);
+  ASSERT_STREQ(top(), "options");
+  rest(0.18f, 0.89f, 600);
+  EXPECT_EQ(firesSince(from), std::vector<std::string>{"Options"});
+}
+
 TEST_F(AppPagesTest, FactoryResetPutsEveryControlBack) {
   start();
   key('X');
