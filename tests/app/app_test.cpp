@@ -61,6 +61,8 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
       {{"--help"}, 0, "--screenshot FILE", ""},
       {{"bogus"}, 2, "", "see sorvane --help"},
       {{"play"}, 2, "", "--script is required"},
+      {{"play", "--help"}, 0, "usage: sorvane play", ""},
+      {{"play", "--free", "-h"}, 0, "usage: sorvane play", ""},
       {{"play", "--script", "/nonexistent.csv"}, 1, "", "/nonexistent.csv: not a readable file"},
       {{"--screenshot"}, 2, "", "--screenshot needs a value"},
       {{"--screenshot", "x.png", "--frames", "0"}, 2, "", "--frames needs a whole number"},
