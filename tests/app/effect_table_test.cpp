@@ -44,6 +44,7 @@ enum class From {
   CatalogFolder,       // inside the first folder
   CatalogPracticeChosen,  // a song chosen, "Practice;without rhythm" picked
   MemoryRepeating,     // the first demonstration is over: the player repeats
+  MemoryReplayOff,     // the same with "Replay Same Note" off
   MidiOutDistance,     // MIDI OUT and "Distance to;Volume" on, back on the main screen
   LongFolder,          // the catalog inside a folder of 40 songs
   LongFolderPageTwo,   // ... on its second page
@@ -71,6 +72,7 @@ const char* fromName(From f) {
     case From::CatalogFolder: return "catalog, inside a folder";
     case From::CatalogPracticeChosen: return "catalog, a song chosen for practice";
     case From::MemoryRepeating: return "memory game, after the demonstration";
+    case From::MemoryReplayOff: return "memory game, Replay Same Note off";
     case From::MidiOutDistance: return "MIDI OUT with distance to volume";
     case From::LongFolder: return "a folder of 40 songs";
     case From::LongFolderPageTwo: return "a folder of 40 songs, page 2";
@@ -136,6 +138,11 @@ void reach(AppDriver& d, From f) {
       d.click(d.song.centreX, d.song.centreY);
       d.click(d.app().catalogScreen().modeGroup().buttons[1]);
       break;
+    case From::MemoryReplayOff:
+      d.key('X', true);
+      d.click(d.app().advancedPage().replay);
+      d.click(d.app().advancedPage().select);
+      [[fallthrough]];
     case From::MemoryRepeating:
       d.loadSong(2);
       d.command(CommandKind::StopPlay, 1);
@@ -188,6 +195,7 @@ struct Seen {
   int volumeControllers = 0, aftertouch = 0;  // MIDI CC 7 and channel pressure during the probe
   int bufferSize = 0;
   bool powerChords = false, recordingFile = false;
+  bool centreButton = false;  // a note button on the centre is offered
   std::vector<std::string> offered;  // the controls offered afterwards
 };
 
@@ -231,7 +239,11 @@ Seen see(AppDriver& d) {
   s.bufferSize = a.sound().output().bufferSize();
   s.powerChords = a.play().selector().options.powerChords;
   s.recordingFile = std::filesystem::exists(d.userFolder() / "gazeRecording.csv");
-  for (const OfferedTarget& t : d.offered()) s.offered.push_back(t.name);
+  for (const OfferedTarget& t : d.offered()) {
+    s.offered.push_back(t.name);
+    if (t.name.empty() && std::fabs(t.centre.x - d.width() / 2.0f) < 1 && std::fabs(t.centre.y - d.height() / 2.0f) < 1)
+      s.centreButton = true;
+  }
   s.record = a.parameters().record;
   return s;
 }
@@ -367,6 +379,9 @@ std::vector<Row> effectTable() {
        [](S, S a) { return want(std::find(a.commands.begin(), a.commands.end(), "JustNew 0") != a.commands.end(), "a demonstration of the new notes"); }},
       {"a note button", From::MemoryRepeating, dwellOnFirstKey(),
        [](S b, S a) { return want(a.actionNotes == 1 && a.noteCounter != b.noteCounter, "the key sounds and counts"); }},
+      {"the centre note button", From::MemoryReplayOff, dwellOnFirstKey(),
+       [](S, S a) { return want(a.actionNotes == 1 && a.centreButton && !a.record.replaySameNote,
+                                "after a key, the centre is offered for the repeated note, even with Replay off"); }},
       // ---- catalog
       {"Quit", From::Catalog, click("Quit"), [](S, S a) { return want(a.page == "catalog", "asks again first"); }},
       {"a folder then Select", From::Catalog, click("Select"), [](S, S a) { return want(a.page == "main", "Play Free chosen: the page closes"); }},
