@@ -175,6 +175,24 @@ TEST_F(AppPagesTest, APageOpeningUnderTheGazeFiresNothingAtOnce) {
   EXPECT_EQ(firesSince(from), std::vector<std::string>{"Options"});
 }
 
+// The memory game demonstrates a repeated (centre) entry by sounding the
+// same note again: "Ode to Joy" begins with a key and a centre entry.
+TEST_F(AppPagesTest, TheMemoryDemonstrationSoundsARepeatedNoteAgain) {
+  const std::string ode = std::string(SORVANE_RESOURCE_DIR) + "/catalog/1-First Steps/1-Ode to Joy.xml";
+  if (!fs::exists(ode)) GTEST_SKIP() << "song library not built";
+  start();
+  app().dispatch(Command{CommandKind::LoadSong, 0, CommandSource::Program, ode});
+  app().dispatch(Command{CommandKind::PracticeModeSet, 2, CommandSource::Program, {}});
+  app().dispatch(Command{CommandKind::StopPlay, 1, CommandSource::Program, {}});
+  session_->advanceTo(session_->nowMs() + 3000);
+  std::vector<int> guideOns;
+  for (const PlayReport::Note& n : session_->report().notes)
+    if (n.on && n.source == 0) guideOns.push_back(n.note);
+  ASSERT_GE(guideOns.size(), 3u);
+  EXPECT_EQ(guideOns[1], guideOns[0]) << "the centre entry repeats the first note";
+  EXPECT_NE(guideOns[2], guideOns[1]);
+}
+
 TEST_F(AppPagesTest, FactoryResetPutsEveryControlBack) {
   start();
   key('X');
