@@ -81,6 +81,7 @@ struct Scene {
   bool guidance = false;
   LayoutGeometry ring;
   std::vector<Point> semitoneKeys;  // centres of the playable semitone keys
+  std::string information;          // the song's information text at the top right, when drawn
 };
 
 std::vector<std::string> layoutFaults(const Scene& s, const Graphics& g) {
@@ -112,6 +113,26 @@ std::vector<std::string> layoutFaults(const Scene& s, const Graphics& g) {
       bool covers = dist(t[i].centre, centre) - t[i].radius < s.ring.outerRadius;
       for (Point p : s.semitoneKeys) covers = covers || dist(t[i].centre, p) < t[i].radius + s.ring.semitoneRadius;
       if (covers) faults.push_back(describe(t[i]) + " covers a key of the ring");
+    }
+  }
+  if (!s.information.empty()) {
+    // The box the information text fills: centred on 0.9 W, first baseline at 0.03 H.
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+      const size_t nl = s.information.find('\n', from);
+      lines.push_back(s.information.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    float width = 0;
+    for (const std::string& l : lines) width = std::max(width, g.textWidth(FontSize::Small, l));
+    const float lh = g.lineHeight(FontSize::Small), margin = 0.01f * h;
+    const Box info{0.9f * w - width / 2 - margin, 0.03f * h - 0.8f * lh - margin, 0.9f * w + width / 2 + margin,
+                   0.03f * h - 0.8f * lh + lh * static_cast<float>(lines.size()) + margin};
+    for (const OfferedTarget& o : t) {
+      const float nx = std::clamp(o.centre.x, info.left, info.right), ny = std::clamp(o.centre.y, info.top, info.bottom);
+      if (std::hypot(o.centre.x - nx, o.centre.y - ny) < o.radius)
+        faults.push_back(describe(o) + " lies on the information text");
     }
   }
   std::vector<std::pair<size_t, Box>> labels;
@@ -147,6 +168,8 @@ class LayoutCheckTest : public ::testing::Test {
     const Page* top = app().topPage();
     s.keyboardPlays = !top->takesGaze() && !top->blocksPlaying();
     s.guidance = app().songRun().hasSong() && !top->takesGaze() && !app().mainScreen().volumeOpen();
+    if (app().songRun().hasSong() && top == &app().mainScreen() && !app().mainScreen().buttonsHidden())
+      s.information = informationText(app().songRun().snapshot(), app().sound().userEntry().name);
     const NoteLayout& layout = app().play().layout();
     s.ring = layout.geometry();
     if (layout.params.semitonesOn)
@@ -238,18 +261,21 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
                  }});
 
   std::ostringstream report;
+  int withInformation = 0;
   for (Size size : kSizes) {
     for (const State& s : all) {
       d.longCatalog = s.name.rfind("a folder of 40", 0) == 0;
       start(size);
       s.reach(*this);
       const Scene sc = scene();
+      withInformation += !sc.information.empty();
       if (sc.targets.empty()) report << size.w << "x" << size.h << ", " << s.name << ": nothing offered\n";
       for (const std::string& fault : layoutFaults(sc, d.graphics()))
         report << size.w << "x" << size.h << ", " << s.name << ": " << fault << "\n";
     }
   }
   EXPECT_EQ(report.str(), "");
+  EXPECT_GT(withInformation, 0) << "the information text was never in the way to check";
 }
 
 }  // namespace
