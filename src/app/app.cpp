@@ -21,7 +21,9 @@ App::App(AppDevices& d, AppOptions options)
       sound_(d.clock, d.audio, options_.folders.resource, d.log.sink()),
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
-      songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      songs_(d.clock, sound_, play_, options_.folders.resource,
+             options_.folders.userData.empty() ? std::string() : options_.folders.userData + "catalog",
+             options_.flags.midi, d.log),
       scores_(options_.folders.user, options_.folders.resource + "times.ttf", d.log),
       songRun_(d.clock, sound_, play_, d.midiOut, songs_.loader().exercise(), songs_.loader().settings(),
                songs_.loader().song(), d.log, scores_,
@@ -157,7 +159,7 @@ void App::chooseGazeSourceAndFrameRate() {
 
 void App::readSettingsFile() {
   ConfigMessages m;
-  loadTextSettings(folders_.resource, &text_, &m);
+  loadLayeredTextSettings(folders_.resource, folders_.user, &text_, &m);
   m.print(logStream_);
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);

@@ -64,6 +64,8 @@ void printUsage(std::ostream& out) {
          "                           write the play script of a simulated player on a noisy tracker\n"
          "  sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
          "                           make instruments of your own from a SoundFont\n"
+         "  sorvane import-midi FILE.mid [--melody-track N] [--title TEXT] [--force]\n"
+         "                           make a song of your own from a MIDI file\n"
          "  sorvane --help | --version\n"
          "\n"
          "Files: resources in $PROGRAMDATA/Sorvane/ (else the installed data folder);\n"

@@ -16,6 +16,7 @@
 #include "app/command_line_tools.h"
 #include "app/play_command.h"
 #include "cli/bot.h"
+#include "cli/import_midi.h"
 #include "cli/inspect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -146,6 +147,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
   if (first == "bot") return runBot(rest, std::cout, std::cerr);
   if (first == "import-sf2") return runImportSf2Command(rest, std::cout, std::cerr);
+  if (first == "import-midi") return runImportMidi(rest, std::cout, std::cerr, userDataFolder());
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

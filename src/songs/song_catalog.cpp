@@ -38,7 +38,10 @@ void labelFromFileName(const std::string& fileName, std::string& label, int& lev
   if (dash == 1 && std::isdigit(static_cast<unsigned char>(fileName[0]))) level = fileName[0] - '0';
 }
 
-SongCatalog::SongCatalog(std::string root) { stack_.push_back(std::move(root)); }
+SongCatalog::SongCatalog(std::string root, std::string userRoot) : userRoot_(std::move(userRoot)) {
+  while (userRoot_.size() > 1 && userRoot_.back() == '/') userRoot_.pop_back();
+  stack_.push_back(std::move(root));
+}
 
 void SongCatalog::build(const std::string& path) {
   std::vector<DirEntry> listing;
@@ -56,6 +59,21 @@ void SongCatalog::build(const std::string& path) {
       if (lower(d.name.substr(dot + 1)) == "xml") e.label = xmlTitle(d.path, e.label);
     }
     entries_.push_back(std::move(e));
+  }
+  // The user's songs come after the shipped folders, at the root only.
+  if (path == stack_.front() && !userRoot_.empty()) {
+    std::vector<DirEntry> mine;
+    listDirectory(userRoot_, {"csv", "xml"}, mine, true);
+    if (!mine.empty()) {
+      CatalogEntry e;
+      e.kind = CatalogEntry::Kind::Folder;
+      e.path = userRoot_;
+      XmlSettings xml;
+      e.label = xml.load(userRoot_ + "/folderName.txt")
+                    ? xml.getValue("name", std::string("Untitled Folder")) + "/"
+                    : std::string(kUserFolderLabel);
+      entries_.push_back(std::move(e));
+    }
   }
   layout();
   selected_ = -1;
