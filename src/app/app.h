@@ -79,6 +79,9 @@ class App final : private NoteSentObserver {
   // quit, and cut the start's instrument load short so the exit need not
   // wait for it.  [main]
   void requestStop();
+  // A second start's flags ("-midi", "-ASIO_ON", "-recordGaze"), applied as
+  // their buttons would; returns one line saying what is now on. [main]
+  std::string applyForwardedFlags(const std::vector<std::string>& flags);
 
   const AppState& state() const { return state_; }
   bool running() const { return state_.running.load(); }

@@ -37,6 +37,11 @@ namespace {
 
 volatile sig_atomic_t g_stopRequested = 0;
 
+// How long a second start waits for the running instrument's answer (it
+// answers on its next frame).
+constexpr int kForwardWaitMs = 5000;
+constexpr const char* kKnownFlags = "-ASIO_ON or --jack, -midi or --midi, -recordGaze or --record-gaze";
+
 void onStopSignal(int) { g_stopRequested = 1; }
 
 // SIGTERM and Ctrl+C leave through the normal exit path, so the parameters are saved.
@@ -67,13 +72,26 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
                              "; no screenshot taken");
       return 1;
     }
-    instance.notifyFirst();
-    return 0;
+    // The running instrument gets our flags and says what it did; exit 0 when
+    // it answered, 3 when it could not be reached (nothing was passed on).
+    const StartFlags flags = parseStartFlags(args);
+    for (const std::string& unknown : flags.unknown)
+      say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: " + kKnownFlags + ")");
+    std::string answer;
+    if (instance.forward(startFlagWords(flags), kForwardWaitMs, &answer)) {
+      say(STDERR_FILENO, "sorvane: already running; " + answer);
+      return answer.find("still starting") == std::string::npos ? 0 : 3;
+    }
+    say(STDERR_FILENO, "sorvane: the instrument is already running with the user folder " + folders.user + ", but " +
+                           answer + "; " +
+                           (startFlagWords(flags).empty() ? std::string("it was not brought to the front")
+                                                          : std::string("the start flags were not passed on")));
+    return 3;
   }
   // 3. Start flags; the ones not understood are named on the terminal.
   StartFlags flags = parseStartFlags(shot.path.empty() ? args : std::vector<std::string>{});
   for (const std::string& unknown : flags.unknown)
-    say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: -ASIO_ON, -midi, -recordGaze)");
+    say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: " + kKnownFlags + ")");
   // 4. Logs. A copy of the terminal's stderr stays for what the user must see there.
   int terminalFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (terminalFd < 0) terminalFd = STDERR_FILENO;

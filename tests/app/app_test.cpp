@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app_process.h"
+#include "platform/single_instance.h"
 
 namespace sorvane {
 namespace {
@@ -32,15 +33,36 @@ TEST_F(AppTest, SecondInstanceLeavesAtOnceAndTheFirstPlaysOn) {
   const std::string logBefore = slurp(user() / "logFile.txt");
   pid_t second = start({});
   EXPECT_EQ(waitExit(second, 10), 0);
+  EXPECT_NE(err().find("sorvane: already running; the running instrument came to the front"), std::string::npos)
+      << err();
+  // A second start with a flag hands it over: MIDI OUT is switched on in the running one.
+  second = start({"--midi"});
+  EXPECT_EQ(waitExit(second, 10), 0) << err();
+  EXPECT_NE(err().find("; MIDI OUT is on"), std::string::npos) << err();
+  EXPECT_TRUE(waitForLog("Second start with -midi: the running instrument came to the front; MIDI OUT is on"))
+      << slurp(user() / "logFile.txt");
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance must keep running";
   // The second start asked for the lock before touching the logs.
   EXPECT_EQ(slurp(user() / "logFile.txt").rfind(logBefore, 0), 0u) << "the running instrument's log was emptied";
+
   // Quitting: MyThread is stopped and joined, the process leaves with 0.
   kill(first, SIGTERM);
   EXPECT_EQ(waitExit(first), 0);
   // The lock is free again.
   std::string shot = (home_ / "after.png").string();
   EXPECT_EQ(run({"--screenshot", shot, "--frames", "1"}), 0) << err();
+}
+
+// An instrument that holds the lock but does not answer (hung, or stopped in
+// a debugger): the second start says so and exits 3; no display is needed.
+TEST_F(AppTest, ASecondStartThatGetsNoAnswerSaysTheFlagsWereNotPassedOn) {
+  fs::create_directories(user());
+  SingleInstance mute(user().string() + "/");
+  ASSERT_EQ(mute.acquire(), SingleInstance::Role::First);
+  EXPECT_EQ(run({"-midi"}, false), 3);
+  EXPECT_NE(err().find("did not answer within 5 s; the start flags were not passed on"), std::string::npos) << err();
+  EXPECT_EQ(mute.pollRequests().size(), 1u);
+  EXPECT_FALSE(fs::exists(user() / "logFile.txt")) << "the running one's logs are left alone";
 }
 
 TEST_F(AppTest, WithoutADisplayOneClearLinePointsAtScreenshot) {
