@@ -328,6 +328,16 @@ void report(const Options& o, const RenderStats& s, std::ostream& out) {
 
 }  // namespace
 
+// A note name as SFZ writes it: a letter A..G, an optional '#' or 'b', an
+// octave from -1 to 9.
+static bool isNoteName(const std::string& t) {
+  if (t.empty() || std::string("ABCDEFGabcdefg").find(t[0]) == std::string::npos) return false;
+  size_t i = 1;
+  if (i < t.size() && (t[i] == '#' || t[i] == 'b')) ++i;
+  std::string octave = t.substr(i);
+  return octave == "-1" || (octave.size() == 1 && octave[0] >= '0' && octave[0] <= '9');
+}
+
 bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, std::string& error) {
   size_t at = 0;
   while (at <= text.size()) {
@@ -344,7 +354,11 @@ bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, s
     }
     RenderNote n;
     bool numeric = !f.empty() && parseInt(f[0], n.note);
-    if (!numeric && f.size() == 4 && !f[0].empty()) n.note = sfzNoteValue(f[0]);
+    if (!numeric && f.size() == 4 && !isNoteName(f[0])) {
+      error = "unknown note \"" + f[0] + "\" in \"" + item + "\" (a MIDI note 0..127, or a name such as C4, f#3, Bb2)";
+      return false;
+    }
+    if (!numeric && f.size() == 4) n.note = sfzNoteValue(f[0]);
     bool nameOk = numeric || (!f.empty() && !f[0].empty() && std::isalpha(static_cast<unsigned char>(f[0][0])));
     if (f.size() != 4 || !nameOk || !parseDouble(f[1], n.start) || !parseDouble(f[2], n.duration) ||
         !parseInt(f[3], n.velocity)) {

@@ -87,7 +87,14 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
       {{"--screenshot"}, 2, "", "--screenshot needs a value"},
       {{"--screenshot", "x.png", "--frames", "0"}, 2, "", "--frames needs a whole number"},
       {{"inspect"}, 2, "", ""},
+      // Misspelt notes and instruments are errors, not a silent take.
+      {{"render", "--instrument", "x.sfz", "--notes", "H9:0:1:100", "--out", (home_ / "x.wav").string()},
+       2, "", "unknown note \"H9\""},
+      {{"play", "--script", (home_ / "s0.csv").string(), "--instrument", "Nonexistent"},
+       2, "", "no instrument named \"Nonexistent\"; the catalog has: "},
+      {{"--midi", "--bogus-flag"}, 2, "", "see sorvane --help"},
   };
+  std::ofstream(home_ / "s0.csv") << "0,mouse,10,10\n";
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args, false), c.status) << c.args[0];
     EXPECT_NE(out().find(c.inOut), std::string::npos) << out();
