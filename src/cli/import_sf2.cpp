@@ -31,6 +31,7 @@ constexpr const char* kUserInstrumentIcon = "icons/instrument_user.png";
 struct Args {
   std::string file;
   std::vector<std::string> presets;
+  std::string name;  // --name: the one imported preset's new name
   bool list = false, force = false, help = false;
 };
 
@@ -43,13 +44,15 @@ struct Planned {
 };
 
 void usage(std::ostream& os) {
-  os << "usage: sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
+  os << "usage: sorvane import-sf2 FILE.sf2|FILE.sf3 [--preset NAME|NUMBER ...] [--name NEW] [--list] [--force]\n"
         "  Converts presets of a SoundFont into instruments of your own, which the options\n"
         "  page shows after the shipped ones. Without --preset every preset is imported.\n"
         "  --preset NAME|NUMBER  the preset's name, its program number (0..127, lowest bank\n"
         "                        first) or BANK:PROGRAM; may be given several times\n"
+        "  --name NEW            the name of the one preset imported (when two fonts have a\n"
+        "                        \"Standard\" kit, or to keep a shipped name free)\n"
         "  --list                list the presets as BANK:PROGRAM NAME and stop\n"
-        "  --force               replace instruments of the same name you already have\n";
+        "  --force               replace instruments of the same name you already have, entry and all\n";
 }
 
 int parseArgs(const std::vector<std::string>& args, Args* a, std::ostream& err) {
@@ -58,12 +61,13 @@ int parseArgs(const std::vector<std::string>& args, Args* a, std::ostream& err) 
     if (s == "--help" || s == "-h") a->help = true;
     else if (s == "--list") a->list = true;
     else if (s == "--force") a->force = true;
-    else if (s == "--preset") {
+    else if (s == "--preset" || s == "--name") {
       if (i + 1 >= args.size()) {
-        err << "sorvane import-sf2: --preset needs a name or number\n";
+        err << "sorvane import-sf2: " << s << " needs a " << (s == "--name" ? "name" : "name or number") << "\n";
         return 2;
       }
-      a->presets.push_back(args[++i]);
+      if (s == "--name") a->name = args[++i];
+      else a->presets.push_back(args[++i]);
     } else if (a->file.empty() && (s.empty() || s[0] != '-' || s == "-")) {
       a->file = s;
     } else {
@@ -147,22 +151,41 @@ bool planImport(const Args& a, const std::vector<SoundFontPreset>& presets,
     }
     if (std::find(chosen.begin(), chosen.end(), p) == chosen.end()) chosen.push_back(p);
   }
-  InstrumentCatalog user;
+  if (!a.name.empty() && chosen.size() != 1) {
+    err << "sorvane import-sf2: --name names one preset, and " << chosen.size()
+        << " are chosen; choose one with --preset\n";
+    return false;
+  }
+  if (!a.name.empty() && safeInstrumentName(a.name).empty()) {
+    err << "sorvane import-sf2: \"" << a.name << "\" cannot be an instrument's name\n";
+    return false;
+  }
+  InstrumentCatalog user, shipped;
   user.loadUserEntries(setup.userDataDir, setup.resourceDir, [](const std::string&) {});
+  shipped.load(setup.resourceDir, "", [](const std::string&) {});
   bool clash = false;
   for (const SoundFontPreset* p : chosen) {
-    std::string name = safeInstrumentName(p->name);
+    std::string name = safeInstrumentName(a.name.empty() ? p->name : a.name);
     if (name.empty()) name = "Preset " + std::to_string(p->bank) + "-" + std::to_string(p->program);
     for (const Planned& earlier : *plan)
       if (lowered(earlier.name) == lowered(name))
         name += " " + std::to_string(p->bank) + "-" + std::to_string(p->program);
+    bool shippedName = false;
+    for (const InstrumentEntry& e : shipped.entries()) shippedName = shippedName || lowered(e.name) == lowered(name);
+    if (shippedName) {
+      // Two buttons of one name could not be told apart; --force does not help.
+      err << "sorvane import-sf2: \"" << name << "\" is the name of a shipped instrument; import "
+          << (a.presets.size() == 1 ? "it" : "that preset alone") << " with --name NEW\n";
+      clash = true;
+      continue;
+    }
     Planned next{*p, name, false, false};
     for (const InstrumentEntry& e : user.entries()) next.inCatalog = next.inCatalog || e.name == name;
     std::error_code ec;
     next.replaces = next.inCatalog || fs::exists(setup.userDataDir + "Instruments/" + name, ec);
     if (next.replaces && !a.force) {
       err << "sorvane import-sf2: you already have an instrument \"" << name << "\" (in "
-          << setup.userDataDir << "Instruments/); add --force to replace it\n";
+          << setup.userDataDir << "Instruments/); add --force to replace it, or --name NEW to keep both\n";
       clash = true;
     }
     plan->push_back(next);
@@ -342,9 +365,13 @@ int runImportSf2(const std::vector<std::string>& args, std::ostream& out, std::o
       ok = false;
       continue;
     }
-    if (!p.inCatalog) added.push_back(entry);
+    // A replaced instrument gets a new entry too: its note range and octave
+    // may have changed with the new conversion.
+    added.push_back(entry);
   }
-  if (!added.empty() && !(appendCatalogEntries(catalogText, added, &updated) &&
+  std::string kept = catalogText;
+  for (const InstrumentEntry& e : added) kept = removeCatalogEntry(kept, e.name);
+  if (!added.empty() && !(appendCatalogEntries(kept, added, &updated) &&
                           writeCatalog(catalogPath, updated, err)))
     return 1;
   if (!added.empty() || ok)

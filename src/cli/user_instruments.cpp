@@ -98,6 +98,30 @@ bool appendCatalogEntries(const std::string& existing, const std::vector<Instrum
   return true;
 }
 
+std::string removeCatalogEntry(const std::string& text, const std::string& name) {
+  const std::string tag = "<name>" + xmlEscaped(name) + "</name>";
+  std::string out = text;
+  for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at)) {
+    const size_t open = out.rfind("<sound>", at), close = out.find("</sound>", at);
+    const size_t closedBefore = out.rfind("</sound>", at);
+    const bool inEntry = open != std::string::npos && close != std::string::npos &&
+                         (closedBefore == std::string::npos || closedBefore < open);
+    if (!inEntry) {
+      at += tag.size();
+      continue;
+    }
+    // The whole lines of the entry go.
+    size_t from = out.rfind('\n', open);
+    from = from == std::string::npos ? 0 : from + 1;
+    if (out.find_first_not_of(" \t", from) != open) from = open;
+    size_t to = close + std::string("</sound>").size();
+    if (to < out.size() && out[to] == '\n') ++to;
+    out.erase(from, to - from);
+    at = from;
+  }
+  return out;
+}
+
 bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
                         const std::string& toDir, const std::string& sfzName,
                         CopiedInstrument* copied, std::string* error) {

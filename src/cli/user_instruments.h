@@ -24,6 +24,9 @@ std::string safeInstrumentName(const std::string& name);
 bool appendCatalogEntries(const std::string& existing, const std::vector<InstrumentEntry>& entries,
                           std::string* out);
 std::string xmlEscaped(const std::string& text);
+// The catalog text without the "<sound>" entries named `name`; the rest,
+// the user's own comments and layout included, is kept byte for byte.
+std::string removeCatalogEntry(const std::string& text, const std::string& name);
 
 // Copies the SFZ `sfzPath` into folder `toDir` as `sfzName`, with every
 // sample it names copied into `toDir`/samples/ and its "sample=" lines

@@ -137,13 +137,54 @@ TEST_F(ImportSf2, NeverReplacesAnInstrumentTheUserHasWithoutForce) {
 
   EXPECT_EQ(run({sf2_, "--preset", "Tone"}), 1);
   EXPECT_EQ(err_.str(), "sorvane import-sf2: you already have an instrument \"Tone\" (in " +
-                            setup_.userDataDir + "Instruments/); add --force to replace it\n");
+                            setup_.userDataDir + "Instruments/); add --force to replace it, or --name NEW to keep both\n");
   EXPECT_EQ(readFile(sfz), "mine");
 
+  // An entry from an older conversion with another note range, and a comment of the user's.
+  std::string edited = catalogBefore;
+  edited.replace(edited.find("<higherNote>84<"), 15, "<higherNote>99<");
+  edited.insert(edited.find("<instruments>") + 13, "\n<!-- mine -->");
+  writeFile((fs::path(setup_.userDataDir) / "sounds.xml").string(), edited);
   EXPECT_EQ(run({sf2_, "--preset", "Tone", "--force"}), 0) << err_.str();
   EXPECT_NE(readFile(sfz), "mine");
-  EXPECT_EQ(readFile(fs::path(setup_.userDataDir) / "sounds.xml"), catalogBefore)
-      << "a replaced instrument keeps its one catalog entry";
+  const std::string after = readFile(fs::path(setup_.userDataDir) / "sounds.xml");
+  EXPECT_NE(after.find("<!-- mine -->"), std::string::npos) << after;
+  InstrumentCatalog catalog;
+  catalog.load(setup_.resourceDir, setup_.userDataDir, [](const std::string&) {});
+  ASSERT_EQ(catalog.size(), 2) << "a replaced instrument keeps one catalog entry\n" << after;
+  EXPECT_EQ(catalog.entries()[1].higherNote, 84) << "the entry is rewritten with the new conversion";
+
+  // --name keeps both: the second gets its own folder and entry.
+  EXPECT_EQ(run({sf2_, "--preset", "Tone", "--name", "Tone Two"}), 0) << err_.str();
+  catalog = InstrumentCatalog();
+  catalog.load(setup_.resourceDir, setup_.userDataDir, [](const std::string&) {});
+  ASSERT_EQ(catalog.size(), 3);
+  EXPECT_EQ(catalog.entries()[2].name, "Tone Two");
+  EXPECT_TRUE(fs::exists(fs::path(setup_.userDataDir) / "Instruments/Tone Two/Tone Two.sfz"));
+}
+
+// A shipped name would give two buttons of one name: refused, even with
+// --force; --name is for one preset only.
+TEST_F(ImportSf2, ShippedNamesAreRefusedAndNameTakesOnePreset) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--preset", "Tone", "--name", "s0", "--force"}, 1,
+       "sorvane import-sf2: \"s0\" is the name of a shipped instrument; import it with --name NEW\n"},
+      {{"--preset", "0", "--preset", "1", "--name", "Pair"}, 1,
+       "sorvane import-sf2: --name names one preset, and 2 are chosen; choose one with --preset\n"},
+      {{"--preset", "Tone", "--name", " . "}, 1, "sorvane import-sf2: \" . \" cannot be an instrument's name\n"},
+      {{"--preset", "Tone", "--name"}, 2, "sorvane import-sf2: --name needs a name\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {sf2_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run(args), c.status) << c.message;
+    EXPECT_EQ(err_.str(), c.message);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(setup_.userDataDir) / "sounds.xml")) << "nothing written";
 }
 
 TEST_F(ImportSf2, RefusesBeforeWritingAnything) {
