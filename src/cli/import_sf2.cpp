@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/render.h"
 #include "cli/soundfont_presets.h"
+#include "cli/soundfont_sf3.h"
 #include "cli/user_instruments.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -250,6 +254,28 @@ std::string convertedSfz(const std::string& scratch, const SoundFontPreset& p) {
   return {};
 }
 
+// Shipped instruments are levelled so that one note at full velocity peaks
+// near -6 dBFS through the mixer at its default steppers (each x2.5); an
+// imported one gets the same, measured on a note of its range, so it does not
+// play 10 dB louder than the others and into the limiter.
+constexpr float kLevelTargetDb = -6.0f - 15.92f;
+
+void levelInstrument(const std::string& sfzPath, const CopiedInstrument& copied, std::ostream& out) {
+  const int note = copied.lowKey <= 60 && 60 <= copied.highKey ? 60 : (copied.lowKey + copied.highKey) / 2;
+  const float peak = instrumentPeak(sfzPath, note, 127, 1.0);
+  if (!(peak > 1e-6f)) return;  // silent: nothing to measure
+  const float db = kLevelTargetDb - 20.0f * std::log10(peak);
+  if (std::fabs(db) < 0.5f) return;
+  std::ifstream in(sfzPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::ofstream(sfzPath, std::ios::binary | std::ios::trunc) << shiftSfzLevel(text.str(), db);
+  char line[96];
+  std::snprintf(line, sizeof line, "  level set by %+.1f dB to match the shipped instruments\n", db);
+  out << line;
+}
+
 // Copies one converted preset into the library; the old instrument of the
 // same name goes only once the new one is complete.
 bool install(const Planned& p, const std::string& scratch, const ImportSf2Setup& setup,
@@ -270,6 +296,7 @@ bool install(const Planned& p, const std::string& scratch, const ImportSf2Setup&
     err << "sorvane import-sf2: " << error << "\n";
     return false;
   }
+  levelInstrument(staging + "/" + p.name + ".sfz", copied, out);
   fs::create_directories(instruments, ec);
   fs::remove_all(instruments + p.name, ec);
   fs::rename(staging, instruments + p.name, ec);
@@ -356,7 +383,25 @@ int runImportSf2(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "sorvane import-sf2: cannot create a working folder in " << setup.userDataDir << "\n";
     return 1;
   }
-  if (!convert(a.file, scratch.path(), setup, out, err)) return 1;
+  std::string plain = a.file;
+  if (isCompressedSoundFont(a.file)) {
+    // The converter reads plain SF2 only: decode the Ogg Vorbis samples first.
+    plain = scratch.path() + "/decompressed.sf2";
+    out << "Decompressing the samples of " << a.file << "..." << std::endl;
+    int shown = 0;
+    std::string why;
+    if (!decompressSoundFont(a.file, plain, &why, [&out, &shown](int done, int total) {
+          const int tenth = done * 10 / total;
+          if (tenth > shown) {
+            shown = tenth;
+            out << "  ... " << done << " of " << total << " samples" << std::endl;
+          }
+        })) {
+      err << "sorvane import-sf2: " << why << "\n";
+      return 1;
+    }
+  }
+  if (!convert(plain, scratch.path(), setup, out, err)) return 1;
   std::vector<InstrumentEntry> added;
   bool ok = true;
   for (const Planned& p : plan) {

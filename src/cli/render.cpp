@@ -75,15 +75,19 @@ int catalogUserStepper(const std::string& sfzPath) {
   std::error_code ec;
   fs::path sfz = fs::weakly_canonical(fs::path(sfzPath), ec);
   if (ec) return 10;
-  std::string resource = sfz.parent_path().parent_path().string() + "/";
-  if (!fs::exists(resource + "sounds.xml", ec) && !fs::exists(resource + "sounds.txt", ec)) return 10;
-  InstrumentCatalog catalog;
-  catalog.load(resource, [](const std::string&) {});
-  for (const InstrumentEntry& e : catalog.entries()) {
-    fs::path candidate = fs::weakly_canonical(fs::path(resource + "Instruments/" + e.soundfont), ec);
-    if (!ec && candidate == sfz) {
-      return std::clamp(static_cast<int>(std::lround(e.volume * 10.0f)), 0, 20);
+  // The nearest "Instruments" folder above the file: shipped instruments and
+  // the user's own (one folder each) lie at different depths.
+  for (fs::path dir = sfz.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (dir.filename() != "Instruments") continue;
+    const std::string resource = dir.parent_path().string() + "/";
+    if (!fs::exists(resource + "sounds.xml", ec) && !fs::exists(resource + "sounds.txt", ec)) return 10;
+    InstrumentCatalog catalog;
+    catalog.load(resource, "", [](const std::string&) {});
+    for (const InstrumentEntry& e : catalog.entries()) {
+      fs::path candidate = fs::weakly_canonical(fs::path(resource + "Instruments/" + e.soundfont), ec);
+      if (!ec && candidate == sfz) return std::clamp(static_cast<int>(std::lround(e.volume * 10.0f)), 0, 20);
     }
+    return 10;
   }
   return 10;
 }
@@ -438,6 +442,27 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   report(o, stats, out);
   return 0;
+}
+
+float instrumentPeak(const std::string& sfzPath, int note, int velocity, double seconds) {
+  auto sound = std::make_unique<SFZSound>(sfzPath);
+  sound->loadRegions();
+  sound->loadSamples();
+  if (sound->regions().empty()) return 0.0f;
+  auto synth = std::make_unique<SFZSynth>(8);
+  synth->addSound(std::move(sound));
+  synth->setCurrentPlaybackSampleRate(AudioEngine::kSampleRate);
+  Options o;
+  o.synthOnly = true;
+  BlockRenderer renderer(std::move(synth), o);
+  renderer.synth().noteOn(1, note, static_cast<float>(velocity) / 127.0f);
+  RenderStats stats;
+  std::vector<float> out(2 * 512);
+  for (int64_t frame = 0; frame < static_cast<int64_t>(seconds * AudioEngine::kSampleRate); frame += 512) {
+    renderer.render(out.data(), 512);
+    measure(out.data(), out.size(), stats);
+  }
+  return stats.peak;
 }
 
 }  // namespace sorvane

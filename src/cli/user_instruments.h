@@ -40,6 +40,11 @@ bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
                         const std::string& toDir, const std::string& sfzName,
                         CopiedInstrument* copied, std::string* error);
 
+// The SFZ text with every region `db` louder (or softer): each "volume="
+// gains `db`, and each group, and each region outside a group, starts from
+// `db`, so regions without a volume of their own change too.
+std::string shiftSfzLevel(const std::string& sfz, float db);
+
 // A catalog entry for an instrument playing lowKey..highKey: the free-play
 // octave puts the root (octave x 12 + 12) where a scale above it still fits.
 InstrumentEntry userCatalogEntry(const std::string& name, int lowKey, int highKey);
