@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,33 +292,42 @@ TEST(UserCatalog, FollowsTheShippedEntriesUpToTheLimit) {
   fs::remove_all(root);
 }
 
-// The real thing: polyphone converts FluidR3's church organ and the renderer plays it.
-TEST(ImportSf2Real, ChurchOrganFromFluidR3PlaysThroughRender) {
-  const std::string sf2 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-  if (!fs::exists(sf2) || ::access("/usr/bin/polyphone", X_OK) != 0)
-    GTEST_SKIP() << "needs fluid-soundfont-gm and polyphone";
-  const fs::path root = fs::temp_directory_path() / ("sorvane_fluid_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  ImportSf2Setup setup;
-  setup.resourceDir = std::string(SORVANE_RESOURCE_DIR) + "/";
-  setup.userDataDir = (root / "sorvane").string() + "/";
-  std::ostringstream out, err;
-  ASSERT_EQ(runImportSf2({sf2, "--preset", "Church Organ"}, out, err, setup), 0) << err.str();
-  const std::string sfz = setup.userDataDir + "Instruments/Church Organ/Church Organ.sfz";
-  ASSERT_TRUE(fs::exists(sfz)) << out.str();
-  EXPECT_TRUE(fs::exists(setup.userDataDir + "icons/Church Organ.png"));
+// The real thing: polyphone converts the church organ of the SoundFonts
+// Debian ships, the SF3 through its decoded copy, and the renderer finds the
+// user's catalog entry and plays it at the level of the shipped instruments.
+TEST(ImportSf2Real, ChurchOrgansOfDebiansSoundFontsPlayAtTheShippedLevel) {
+  if (::access("/usr/bin/polyphone", X_OK) != 0) GTEST_SKIP() << "needs polyphone";
+  int tried = 0;
+  for (const std::string font : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"}) {
+    if (!fs::exists(font)) continue;
+    SCOPED_TRACE(font);
+    ++tried;
+    const fs::path root = fs::temp_directory_path() / ("sorvane_fluid_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    ImportSf2Setup setup;
+    setup.resourceDir = std::string(SORVANE_RESOURCE_DIR) + "/";
+    setup.userDataDir = (root / "sorvane").string() + "/";
+    std::ostringstream out, err;
+    ASSERT_EQ(runImportSf2({font, "--preset", "Church Organ"}, out, err, setup), 0) << err.str();
+    const std::string sfz = setup.userDataDir + "Instruments/Church Organ/Church Organ.sfz";
+    ASSERT_TRUE(fs::exists(sfz)) << out.str();
+    EXPECT_TRUE(fs::exists(setup.userDataDir + "icons/Church Organ.png"));
 
-  const std::string wav = (root / "organ.wav").string();
-  std::ostringstream renderOut, renderErr;
-  ASSERT_EQ(runRender({"--instrument", sfz, "--notes", "C4:0:0.5:100,G4:0.5:0.5:100", "--out", wav, "--json"},
-                      renderOut, renderErr),
-            0)
-      << renderErr.str();
-  const std::string json = renderOut.str();
-  const size_t at = json.find("\"peak\":");
-  ASSERT_NE(at, std::string::npos) << json;
-  EXPECT_GT(std::stod(json.substr(at + 7)), 0.01) << json;
-  fs::remove_all(root);
+    const std::string wav = (root / "organ.wav").string();
+    std::ostringstream renderOut, renderErr;
+    ASSERT_EQ(runRender({"--instrument", sfz, "--notes", "C4:0:1:127", "--out", wav, "--json"}, renderOut, renderErr),
+              0)
+        << renderErr.str();
+    const std::string json = renderOut.str();
+    const size_t at = json.find("\"peak\":");
+    ASSERT_NE(at, std::string::npos) << json;
+    // One note at full velocity peaks near -6 dBFS, as the shipped instruments do.
+    const double db = 20 * std::log10(std::stod(json.substr(at + 7)));
+    EXPECT_GT(db, -10.0) << json << out.str();
+    EXPECT_LT(db, -2.0) << json << out.str();
+    fs::remove_all(root);
+  }
+  if (tried == 0) GTEST_SKIP() << "needs fluid-soundfont-gm or musescore-general-soundfont-small";
 }
 
 }  // namespace
