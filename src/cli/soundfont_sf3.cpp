@@ -136,6 +136,39 @@ bool isCompressedSoundFont(const std::string& path) {
   return false;
 }
 
+bool readSoundFontSummary(const std::string& path, SoundFontSummary* summary, std::string* error) {
+  std::string bytes;
+  FileReadResult r = readRegularFile(path, kMaxSoundFontBytes, &bytes);
+  if (r.status != FileReadStatus::Ok) {
+    *error = r.error;
+    return false;
+  }
+  Parsed p;
+  std::string why;
+  if (!parse(bytes, &p, &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (const Chunk& c : listChunks(data, p.info.body, p.info.body + p.info.length)) {
+    if (c.id == "ifil" && c.length >= 4) {
+      summary->versionMajor = le16(data + c.body);
+      summary->versionMinor = le16(data + c.body + 2);
+    } else if (c.id == "INAM") {
+      summary->name = std::string(bytes, c.body, c.length).c_str();
+    }
+  }
+  if (const Chunk* shdr = find(p.pdtaChunks, "shdr")) {
+    for (size_t at = 0; at + kSampleHeaderSize <= shdr->length; at += kSampleHeaderSize) {
+      const unsigned char* rec = data + shdr->body + at;
+      if (at + 2 * kSampleHeaderSize > shdr->length && sampleName(rec) == "EOS") break;
+      ++summary->samples;
+      if (le16(rec + 44) & kCompressed) ++summary->compressedSamples;
+    }
+  }
+  return true;
+}
+
 bool decompressSoundFont(const std::string& from, const std::string& to, std::string* error,
                          const SampleProgress& progress) {
   std::string bytes;

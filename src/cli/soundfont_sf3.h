@@ -19,6 +19,16 @@ namespace sorvane {
 // for a plain SF2 and for anything unreadable (the preset reader then says why).
 bool isCompressedSoundFont(const std::string& path);
 
+// What `sorvane inspect` shows of a SoundFont.
+struct SoundFontSummary {
+  int versionMajor = 0, versionMinor = 0;  // "ifil": 2 for SF2, 3 for SF3
+  std::string name;                        // "INAM"
+  int samples = 0;                         // sample headers, the terminal one left out
+  int compressedSamples = 0;
+};
+// False with a message naming the file when it is no readable SoundFont.
+bool readSoundFontSummary(const std::string& path, SoundFontSummary* summary, std::string* error);
+
 // Called after each sample with the count done and the total.
 using SampleProgress = std::function<void(int done, int total)>;
 

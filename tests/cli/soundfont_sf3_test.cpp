@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/inspect.h"
 #include "cli/soundfont_presets.h"
 #include "soundfont_fixture.h"
 #include "sound/sample_data.h"
@@ -85,6 +86,10 @@ TEST_F(Sf3Test, CompressedSamplesAreDecodedIntoAPlainSoundFont) {
   ASSERT_EQ(presets.size(), 1u);
   EXPECT_EQ(presets[0].name, "Sine Lead");
   EXPECT_TRUE(isCompressedSoundFont(sf3));
+  std::ostringstream shown, why;
+  ASSERT_EQ(runInspect({sf3}, shown, why), 0) << why.str();
+  EXPECT_EQ(shown.str(), "SoundFont 3.1: 1 presets in 1 bank, 1 samples (1 Ogg Vorbis compressed)\n  0:80 Sine Lead\n"
+                         "import one with: sorvane import-sf2 " + sf3 + " --preset BANK:PROGRAM\n");
 
   std::vector<int> progress;
   ASSERT_TRUE(decompressSoundFont(sf3, sf2, &error, [&](int done, int total) { progress.push_back(done * 10 + total); }))
