@@ -9,6 +9,8 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "platform/gui/window.h"
 #include "platform/log_redirect.h"
 #include "platform/single_instance.h"
+#include "platform/terminal_notices.h"
 #include "shell/gl_canvas.h"
 #include "shell/gui_host.h"
 
@@ -58,6 +61,28 @@ void say(int fd, const std::string& line) {
   ssize_t n = ::write(fd, text.data(), text.size());
   (void)n;
 }
+
+// The instrument's log (into logFile.txt), which also tells the terminal,
+// once each, what stops sound, MIDI, OSC or gaze input.  [any]
+class TerminalNoticeLog final : public Log {
+ public:
+  TerminalNoticeLog(Log& next, int terminalFd, bool jackChosen)
+      : next_(next), fd_(terminalFd), jack_(jackChosen) {}
+  void line(const std::string& text) override {
+    next_.line(text);
+    const std::string notice = terminalNotice(text, jack_);
+    if (notice.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shown_.insert(notice).second) say(fd_, "sorvane: " + notice);
+  }
+
+ private:
+  Log& next_;
+  const int fd_;
+  const bool jack_;
+  std::mutex mutex_;
+  std::set<std::string> shown_;  // guarded by mutex_
+};
 
 int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest& shot) {
   // 1. Folders.
@@ -96,7 +121,8 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
   int terminalFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (terminalFd < 0) terminalFd = STDERR_FILENO;
   redirectStandardStreams(folders.user);
-  StdoutLog log;
+  StdoutLog fileLog;
+  TerminalNoticeLog log(fileLog, terminalFd, flags.asio);
   if (!instance.problem().empty()) log.line(instance.problem());
   if (flags.asio || flags.midi || flags.recordGaze) {
     log.line(std::string("Start flags:") + (flags.asio ? " -ASIO_ON" : "") + (flags.midi ? " -midi" : "") +

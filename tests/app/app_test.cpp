@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fstream>
 
 #include "app_process.h"
@@ -104,13 +108,28 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
 }
 
 // A desktop launcher may pass several flags, and one we do not know.
+// What stops sound, MIDI or OSC input is said on the terminal too, once, with what to do.
 TEST_F(AppTest, StartFlagsCombineAndUnknownOnesAreNamed) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
-  pid_t app = start({"-ASIO_ON", "-midi", "-fancy"});
+  // The OSC port taken by another program (or by a test beside this one).
+  const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(12345);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  (void)::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  // No JACK server of this name: JACK was asked for and is not there.
+  pid_t app = start({"-ASIO_ON", "--midi", "-fancy"}, true, {"JACK_DEFAULT_SERVER=sorvane-none-" + std::to_string(::getpid())});
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
   kill(app, SIGTERM);
   EXPECT_EQ(waitExit(app), 0);
-  EXPECT_NE(err().find("ignoring the start flag '-fancy'"), std::string::npos) << err();
+  ::close(taken);
+  const std::string e = err();
+  EXPECT_NE(e.find("ignoring the start flag '-fancy'"), std::string::npos) << e;
+  EXPECT_NE(e.find("sorvane: no sound: the JACK server is not running; start it"), std::string::npos) << e;
+  EXPECT_NE(e.find("sorvane: no OSC input: cannot listen on 127.0.0.1:12345"), std::string::npos) << e;
+  EXPECT_NE(e.find("gaze over OSC (/sorvane/gaze) are off"), std::string::npos) << e;
+  EXPECT_EQ(e.find("no sound", e.find("no sound") + 1), std::string::npos) << "said once\n" << e;
   const std::string log = slurp(user() / "logFile.txt");
   EXPECT_NE(log.find("Start flags: -ASIO_ON -midi\n"), std::string::npos) << log;
 }
