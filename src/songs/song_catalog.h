@@ -38,6 +38,9 @@ class SongCatalog {
 
   // The label of the user's folder when it has no "folderName.txt".
   static constexpr const char* kUserFolderLabel = "My Songs/";
+  // Added to the label of a song whose MIDI file has no track named "eye" and
+  // so no melody (sorvane import-midi --melody-track makes one).
+  static constexpr const char* kNoMelodyMark = ";(no \"eye\" track)";
 
   // Lists `path` and rebuilds the grid; Play Free is selected afterwards.
   void build(const std::string& path);

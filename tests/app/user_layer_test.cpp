@@ -120,6 +120,10 @@ TEST_F(UserLayerTest, ImportMidiMakesASongWithTheChosenMelodyThatTheCatalogShows
   EXPECT_NE(imported.str().find("track 1 \"eye\""), std::string::npos) << imported.str();
   EXPECT_EQ(imported.str().find("no track is named"), std::string::npos);
 
+  // The same file copied in by hand, without an "eye" track: the catalog says so on its button.
+  fs::copy_file(midi, home_ / "data" / "catalog" / "raw.mid");
+  write(home_ / "data" / "catalog" / "raw.xml", "<song><midiFile>raw.mid</midiFile><title>Raw</title></song>");
+
   // The catalog lists the user's folder after the shipped ones; entering it
   // and choosing the song loads it.
   const std::string root = std::string(SORVANE_RESOURCE_DIR) + "/catalog";
@@ -130,9 +134,10 @@ TEST_F(UserLayerTest, ImportMidiMakesASongWithTheChosenMelodyThatTheCatalogShows
   EXPECT_EQ(mine.label, SongCatalog::kUserFolderLabel);
   catalog.selectEntry(static_cast<int>(catalog.entries().size()) - 1);
   ASSERT_EQ(catalog.select(), SongCatalog::Action::EnteredFolder);
-  ASSERT_EQ(catalog.entries().size(), 1u);
+  ASSERT_EQ(catalog.entries().size(), 2u);
   const CatalogEntry entry = catalog.entries()[0];
   EXPECT_EQ(entry.label, "Little Tune");
+  EXPECT_EQ(catalog.entries()[1].label, std::string("Raw") + SongCatalog::kNoMelodyMark);
   const float selectX = 0.93f, selectY = 0.12f;
   HeadlessGraphics g(kW, kH);
   const PlayReport r = [&] {
