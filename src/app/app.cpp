@@ -71,6 +71,7 @@ void App::setup() {
   createGazeHistory();
   connectEyeTracker();
   createSmoothVelocityButton();
+  collectDeviceNotice();
   startBackgroundThread();
 }
 
@@ -164,7 +165,7 @@ void App::readSettingsFile() {
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
   play_.applyParameters(parameters_.record, text_);
-  osc_->open(text_.oscListenAddress);
+  oscOpened_ = osc_->open(text_.oscListenAddress);
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
@@ -359,6 +360,7 @@ void App::update() {
                      state_.running.load(), state_.helpView || modes_.interfaceSuspended);
   if (recording_.load()) recorder_->flush();
   if (!state_.running.load()) return;
+  if (!deviceNotice_.empty() && deviceNoticeFromMs_ < 0) deviceNoticeFromMs_ = clock_.millis();
   if (state_.reapplyFullscreen) {
     state_.reapplyFullscreen = false;
     window_.setFullscreen(optionsPage_.fullscreen.selected);
@@ -506,6 +508,7 @@ void App::draw() {
     gaze_.input().checkGazePresence(g_);
   }
   play_.drawInactiveMessage(g_, view_);
+  drawDeviceNotice();
 }
 
 void App::fillViewState() {

@@ -245,6 +245,14 @@ class App final : private NoteSentObserver {
   bool recordedBefore_ = false;              // a second recording appends
   OscSource& oscSource_;
   std::unique_ptr<OscReceiver> osc_;
+  // What the devices opened at setup could not give the player (no sound, no
+  // OSC input), shown at the bottom of the screen for a while once running
+  // (app_device_notice.cpp). [main]
+  bool oscOpened_ = true;
+  std::string deviceNotice_;
+  int64_t deviceNoticeFromMs_ = -1;
+  void collectDeviceNotice();
+  void drawDeviceNotice();
   // Subsystems.
   AppSound sound_;
   AppPlay play_;

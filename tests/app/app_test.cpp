@@ -30,6 +30,26 @@ TEST_F(AppTest, ScreenshotRunsTheProgramAndWritesTheLastFrame) {
   EXPECT_NE(err().find("wrote " + shot), std::string::npos);  // said on the terminal
 }
 
+// Without sound the player is told on screen too, in a box at the bottom.
+TEST_F(AppTest, ASilentStartSaysSoOnScreen) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display";
+  std::string shot = (home_ / "silent.png").string();
+  ASSERT_EQ(run({"--screenshot", shot, "--frames", "90"}), 0) << err();
+  if (slurp(user() / "logFile.txt").find("No audio output device found") == std::string::npos)
+    GTEST_SKIP() << "this machine has sound";
+  EXPECT_NE(err().find("sorvane: no sound: no audio output device was found"), std::string::npos) << err();
+  Image img;
+  ASSERT_TRUE(img.load(shot));
+  int boxPixels = 0;
+  for (int y = img.height() * 9 / 10; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const uint8_t* p = img.pixel(x, y);
+      boxPixels += p[0] == 150 && p[1] == 0 && p[2] == 0;
+    }
+  }
+  EXPECT_GT(boxPixels, 5000) << "the notice's box";
+}
+
 TEST_F(AppTest, SecondInstanceLeavesAtOnceAndTheFirstPlaysOn) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
   pid_t first = start({});
