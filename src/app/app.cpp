@@ -360,12 +360,12 @@ void App::update() {
                      state_.running.load(), state_.helpView || modes_.interfaceSuspended);
   if (recording_.load()) recorder_->flush();
   if (!state_.running.load()) return;
-  if (!deviceNotice_.empty() && deviceNoticeFromMs_ < 0) deviceNoticeFromMs_ = clock_.millis();
   if (state_.reapplyFullscreen) {
     state_.reapplyFullscreen = false;
     window_.setFullscreen(optionsPage_.fullscreen.selected);
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
+  if (!deviceNotice_.empty() && deviceNoticeFromMs_ < 0) deviceNoticeFromMs_ = clock_.millis();
   if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(sessionControls(), modes_.visualGuide);
   if (songRun_.takeRecorded()) songs_.screen().refreshStars();

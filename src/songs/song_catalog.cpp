@@ -85,10 +85,7 @@ void labelFromFileName(const std::string& fileName, std::string& label, int& lev
   if (dash == 1 && std::isdigit(static_cast<unsigned char>(fileName[0]))) level = fileName[0] - '0';
 }
 
-SongCatalog::SongCatalog(std::string root, std::string userRoot) : userRoot_(std::move(userRoot)) {
-  while (userRoot_.size() > 1 && userRoot_.back() == '/') userRoot_.pop_back();
-  stack_.push_back(std::move(root));
-}
+SongCatalog::SongCatalog(std::string root) { stack_.push_back(std::move(root)); }
 
 void SongCatalog::build(const std::string& path) {
   std::vector<DirEntry> listing;
@@ -186,6 +183,11 @@ void SongCatalog::loadFailed(bool midiMissing) {
   if (!midiMissing) return;
   selected_ = -1;
   lastLoaded_ = -1;
+}
+
+SongCatalog::SongCatalog(std::string root, std::string userRoot) : SongCatalog(std::move(root)) {
+  userRoot_ = std::move(userRoot);
+  while (userRoot_.size() > 1 && userRoot_.back() == '/') userRoot_.pop_back();
 }
 
 }  // namespace sorvane

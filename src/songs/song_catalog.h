@@ -34,7 +34,8 @@ class SongCatalog {
   // `root` is the resource folder + "catalog"; `userRoot` the user's own song
   // folder (the user data folder + "catalog"), shown at the end of the root
   // listing as one more folder when it holds anything; empty for none.
-  explicit SongCatalog(std::string root, std::string userRoot = {});
+  explicit SongCatalog(std::string root);
+  SongCatalog(std::string root, std::string userRoot);
 
   // The label of the user's folder when it has no "folderName.txt".
   static constexpr const char* kUserFolderLabel = "My Songs/";
