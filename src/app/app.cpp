@@ -21,7 +21,9 @@ App::App(AppDevices& d, AppOptions options)
       sound_(d.clock, d.audio, options_.folders.resource, d.log.sink()),
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
-      songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      songs_(d.clock, sound_, play_, options_.folders.resource,
+             options_.folders.userData.empty() ? std::string() : options_.folders.userData + "catalog",
+             options_.flags.midi, d.log),
       scores_(options_.folders.user, options_.folders.resource + "times.ttf", d.log),
       songRun_(d.clock, sound_, play_, d.midiOut, songs_.loader().exercise(), songs_.loader().settings(),
                songs_.loader().song(), d.log, scores_,
@@ -69,6 +71,7 @@ void App::setup() {
   createGazeHistory();
   connectEyeTracker();
   createSmoothVelocityButton();
+  collectDeviceNotice();
   startBackgroundThread();
 }
 
@@ -157,12 +160,12 @@ void App::chooseGazeSourceAndFrameRate() {
 
 void App::readSettingsFile() {
   ConfigMessages m;
-  loadTextSettings(folders_.resource, &text_, &m);
+  loadLayeredTextSettings(folders_.resource, folders_.user, &text_, &m);
   m.print(logStream_);
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
   play_.applyParameters(parameters_.record, text_);
-  osc_->open(text_.oscListenAddress);
+  oscOpened_ = osc_->open(text_.oscListenAddress);
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
@@ -378,6 +381,7 @@ void App::update() {
     window_.setFullscreen(optionsPage_.fullscreen.selected);
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
+  if (!deviceNotice_.empty() && deviceNoticeFromMs_ < 0) deviceNoticeFromMs_ = clock_.millis();
   if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(sessionControls(), modes_.visualGuide);
   if (songRun_.takeRecorded()) songs_.screen().refreshStars();
@@ -522,6 +526,7 @@ void App::draw() {
     gaze_.input().checkGazePresence(g_);
   }
   play_.drawInactiveMessage(g_, view_);
+  drawDeviceNotice();
 }
 
 void App::fillViewState() {

@@ -79,6 +79,9 @@ class App final : private NoteSentObserver {
   // quit, and cut the start's instrument load short so the exit need not
   // wait for it.  [main]
   void requestStop();
+  // A second start's flags ("-midi", "-ASIO_ON", "-recordGaze"), applied as
+  // their buttons would; returns one line saying what is now on. [main]
+  std::string applyForwardedFlags(const std::vector<std::string>& flags);
 
   const AppState& state() const { return state_; }
   bool running() const { return state_.running.load(); }
@@ -245,6 +248,14 @@ class App final : private NoteSentObserver {
   bool recordedBefore_ = false;              // a second recording appends
   OscSource& oscSource_;
   std::unique_ptr<OscReceiver> osc_;
+  // What the devices opened at setup could not give the player (no sound, no
+  // OSC input), shown at the bottom of the screen for a while once running
+  // (app_device_notice.cpp). [main]
+  bool oscOpened_ = true;
+  std::string deviceNotice_;
+  int64_t deviceNoticeFromMs_ = -1;
+  void collectDeviceNotice();
+  void drawDeviceNotice();
   // Subsystems.
   AppSound sound_;
   AppPlay play_;
