@@ -242,6 +242,9 @@ void App::startBackgroundThread() {
                      [this] {
                        GazeInput& in = gaze_.input();
                        if (recording_.load()) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
+                       // The adaptive filter sets the hold past a key's edge.
+                       play_.selector().holdPastEdge.store(
+                           in.filter().classic() ? 0.0f : in.filter().adaptive().holdPx());
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));

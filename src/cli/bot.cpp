@@ -6,6 +6,7 @@
 
 #include "cli/arg_numbers.h"
 #include "platform/clock.h"
+#include "songs/exercise_keyboard.h"
 #include "songs/exercise_loader.h"
 
 namespace sorvane {
@@ -127,17 +128,24 @@ bool parseBotArgs(const std::vector<std::string>& args, BotOptions* o, bool* hel
   return true;
 }
 
-void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int width, int height,
-                       NoteLayout* layout) {
-  layout->layouts = ex.layouts;
-  layout->currentLayout = 0;
+void layoutForExercise(const ExerciseKeyboard& k, int width, int height, NoteLayout* layout) {
+  // As the program shows a loaded exercise (AppPlay::showExercise): the
+  // semitone keys are on whenever the exercise marks one, which shrinks the ring.
   layout->freePlay = false;
-  layout->exerciseChords = settings.chords;
-  layout->params.semitonesOn = ex.keyState.semitonesUsed;
-  layout->keyUsed = ex.keyState.used;
-  layout->semitoneMark.assign(ex.keyState.semitoneMarker.begin(), ex.keyState.semitoneMarker.end());
-  layout->setKeyCount(ex.layouts.empty() ? 1 : static_cast<int>(ex.layouts.front().offsets.size()));
-  layout->setRotated(settings.rotate);
+  layout->layouts = k.layouts;
+  layout->currentLayout = 0;
+  layout->exerciseChords = k.chords;
+  layout->chordSet.clear();
+  layout->chordScale = k.chordScale;
+  layout->params.transpose = k.transpose;
+  layout->params.semitonesOn = k.semitonesOn;
+  layout->setKeyCount(k.keyCount > 0 ? k.keyCount
+                                     : (k.layouts.empty() ? 1 : static_cast<int>(k.layouts.front().offsets.size())));
+  layout->setRotated(k.rotated);
+  layout->keyUsed = k.keyUsed;
+  layout->keyUsed.resize(static_cast<size_t>(layout->keyCount()) + 1, true);
+  layout->semitoneMark = k.semitoneMark;
+  layout->semitoneMark.resize(static_cast<size_t>(layout->keyCount()) + 1, 0);
   layout->computeGeometry(width, height);
 }
 
@@ -155,7 +163,7 @@ bool loadBotExercise(const BotOptions& o, BotSong* botSong, NoteLayout* layout, 
     messages->push_back("sorvane bot: " + o.exercise + ": no melody to play");
     return false;
   }
-  layoutForExercise(ex, settings, o.width, o.height, layout);
+  layoutForExercise(exerciseKeyboard(ex, settings, params), o.width, o.height, layout);
   *botSong = songOf(ex, settings);
   return true;
 }

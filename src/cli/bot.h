@@ -27,6 +27,7 @@
 
 #include "instrument/note_layout.h"
 #include "songs/exercise_data.h"
+#include "songs/exercise_keyboard.h"
 
 namespace sorvane {
 
@@ -120,11 +121,10 @@ std::vector<GazeSample> sampleGaze(const std::vector<Fixation>& plan, const BotO
 // Writes the samples as `sorvane play` script lines.
 void writeScript(const std::vector<GazeSample>& samples, std::ostream& out);
 
-// Builds the keyboard the exercise is played on (its first layout's key
-// count, semitone keys when the melody needs them, its rotation), with the
-// geometry for the window.
-void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int width, int height,
-                       NoteLayout* layout);
+// Builds the keyboard the program shows for a loaded exercise (its key
+// count, semitone keys whenever it marks one, its rotation), with the
+// geometry for the window: the player aims at the centres the program draws.
+void layoutForExercise(const ExerciseKeyboard& keyboard, int width, int height, NoteLayout* layout);
 
 // Loads `o.exercise` as the program does and builds what the player needs:
 // the song's timing and its keyboard for the window. False, with the

@@ -47,7 +47,8 @@ void GazeInput::resetSources() {
 
 void GazeInput::applySettings(const GazeSettings& settings) {
   filter_.setBlinkIgnoreTime(settings.blinkIgnoreTime);
-  filter_.setDispersion(settings.fixationDispersion);
+  filter_.setClassic(settings.fixationDispersion > 0);
+  if (settings.fixationDispersion > 0) filter_.setDispersion(settings.fixationDispersion);
   mouseFilter_.setDispersionFactor(settings.dispersionFactor);
   gazeWarning_ = settings.gazeWarning;
   supportContact_ = settings.supportContact;

@@ -37,7 +37,9 @@ struct GazeSettings {
   int blinkIgnoreTime = GazeFilter::kDefaultBlinkIgnoreMs;  // "filterOutAfterBlink"
   bool gazeWarning = true;                                  // "gazeWarning" is 1
   float dispersionFactor = MouseFilter::kDefaultDispersionFactor;  // "mouseResponsiveness" / 100
-  int fixationDispersion = GazeFilter::kDefaultDispersion;  // "fixationDispersion"
+  // "fixationDispersion": set (above 0), the classic filter with that
+  // dispersion; unset (0), the adaptive filter.
+  int fixationDispersion = 0;
   std::string supportContact = kDefaultSupportContact;      // "supportContact"
 };
 

@@ -51,6 +51,9 @@ class GazeInputTest : public ::testing::Test {
  protected:
   GazeInputTest() {
     gaze.resetSources();
+    // The intake is tested sample by sample on the classic filter, whose
+    // fixations are known to the sample.
+    gaze.filter().setClassic(true);
     gaze.filter().setFixationSamples(2);
   }
 

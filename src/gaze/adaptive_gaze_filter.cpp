@@ -1,0 +1,224 @@
+#include "gaze/adaptive_gaze_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvane {
+namespace {
+
+// The median of |N(0, 2 s^2)| is 0.954 s: successive differences of
+// Gaussian noise with standard deviation s per axis.
+constexpr float kDiffMedianPerSigma = 0.954f;
+// The median distance of 2-D Gaussian samples from their centre is 1.177 s.
+constexpr float kRadialMedianPerSigma = 1.177f;
+// Typical figures to start from, as shares of the screen height: a consumer
+// tracker's 0.5 degrees of scatter is about 1.2 % of a laptop screen's height.
+constexpr float kStartNoise = 0.012f;
+// Smallest thresholds, as shares of the screen height: below this tracker
+// noise is not the limit but the rounding of the coordinates.
+constexpr float kMinNoise = 0.002f;
+constexpr float kMinRadius = 0.02f;
+// A slow component counts as oscillation above this amplitude (and the noise).
+constexpr float kMinOscillation = 0.015f;
+constexpr int kMaxWindow = AdaptiveGazeFilter::kStatSamples / 2;
+
+float median(std::array<float, AdaptiveGazeFilter::kStatSamples> v) {
+  auto mid = v.begin() + v.size() / 2;
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+bool lostSample(GazePoint p) {
+  return !std::isfinite(p.x) || !std::isfinite(p.y) || (p.x == 0.0f && p.y == 0.0f);
+}
+
+}  // namespace
+
+void AdaptiveGazeFilter::reset() {
+  seeded_ = false;
+  haveLast_ = false;
+  haveFixation_ = false;
+  point_ = GazePoint{};
+  fixationCount_ = 0;
+  recentNext_ = recentCount_ = 0;
+  intervalCount_ = 0;
+  intervalMs_ = 1000.0f / 60.0f;
+}
+
+void AdaptiveGazeFilter::seed(const GazePrecision& p) {
+  seedRate_.store(p.rateHz, std::memory_order_relaxed);
+  seedNoise_.store(p.noisePx, std::memory_order_relaxed);
+  seedSpread_.store(p.spreadPx, std::memory_order_relaxed);
+  seedOscillation_.store(p.oscillationPx, std::memory_order_relaxed);
+  seedPending_.store(true, std::memory_order_release);
+}
+
+GazePrecision AdaptiveGazeFilter::measured() const {
+  GazePrecision p;
+  p.rateHz = rateHz_.load(std::memory_order_relaxed);
+  p.noisePx = noisePx_.load(std::memory_order_relaxed);
+  p.spreadPx = spreadPx_.load(std::memory_order_relaxed);
+  p.oscillationPx = oscillationPx_.load(std::memory_order_relaxed);
+  return p;
+}
+
+void AdaptiveGazeFilter::applySeed(float screenHeight) {
+  float noise = kStartNoise * screenHeight, oscillation = 0.0f;
+  if (seedPending_.exchange(false, std::memory_order_acquire)) {
+    const float rate = seedRate_.load(std::memory_order_relaxed);
+    if (rate >= 1.0f && rate <= 2000.0f) {
+      intervalMs_ = 1000.0f / rate;
+      intervalCount_ = 8;  // trusted until a pause
+    }
+    const float n = seedNoise_.load(std::memory_order_relaxed);
+    const float a = seedOscillation_.load(std::memory_order_relaxed);
+    if (n > 0.0f && std::isfinite(n)) noise = n;
+    if (a > 0.0f && std::isfinite(a)) oscillation = a;
+  }
+  // The rings start full of the figures to start from; measured samples
+  // replace them one by one.
+  const float k = static_cast<float>(shortWindow());
+  diffs_.fill(kDiffMedianPerSigma * noise);
+  devs_.fill(kRadialMedianPerSigma * std::sqrt(noise * noise / k + oscillation * oscillation / 4.0f));
+  diffNext_ = devNext_ = 0;
+  seeded_ = true;
+}
+
+void AdaptiveGazeFilter::measureNoise(const Sample& s, bool afterGap) {
+  if (!haveLast_ || afterGap) return;
+  diffs_[static_cast<size_t>(diffNext_)] = std::fabs(s.x - last_.x);
+  diffs_[static_cast<size_t>(diffNext_ + 1)] = std::fabs(s.y - last_.y);
+  diffNext_ = (diffNext_ + 2) % kStatSamples;
+}
+
+int AdaptiveGazeFilter::shortWindow() const {
+  return std::max(2, static_cast<int>(std::lround(kShortWindowMs / intervalMs_)));
+}
+
+// The mean of a few samples (about 40 ms) scatters around the fixation by
+// noise / sqrt(k) when the noise is white, and by most of an oscillation's
+// amplitude when the eyes swing slowly: how far it lies is the measure of
+// the slow part. Only while the last k samples all belong to the fixation.
+void AdaptiveGazeFilter::measureSlow() {
+  const int k = shortWindow();
+  if (fixationCount_ < k || k > recentCount_) return;
+  float sx = 0.0f, sy = 0.0f;
+  for (int i = 1; i <= k; ++i) {
+    const Sample& r = recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)];
+    if (!r.inFixation) return;
+    sx += r.x;
+    sy += r.y;
+  }
+  devs_[static_cast<size_t>(devNext_)] =
+      std::hypot(sx / static_cast<float>(k) - point_.x, sy / static_cast<float>(k) - point_.y);
+  devNext_ = (devNext_ + 1) % kStatSamples;
+}
+
+int AdaptiveGazeFilter::windowSamples() const {
+  const int m = static_cast<int>(std::ceil(confirmMs_ / intervalMs_ - 0.05f));
+  return std::clamp(m, 2, kMaxWindow);
+}
+
+void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSamples) {
+  noise_ = std::max(median(diffs_) / kDiffMedianPerSigma, kMinNoise * screenHeight);
+  // The slow part per axis, beyond what white noise leaves in a short mean;
+  // an oscillation along one axis with amplitude A gives about A / 2.
+  const float slow = median(devs_) / kRadialMedianPerSigma;
+  const float slowVar = slow * slow - noise_ * noise_ / static_cast<float>(shortWindow());
+  const float amplitude = slowVar > 0.0f ? 2.0f * std::sqrt(slowVar) : 0.0f;
+  oscillation_ = amplitude > std::max(noise_, kMinOscillation * screenHeight) ? amplitude : 0.0f;
+  spread_ = std::sqrt(noise_ * noise_ + oscillation_ * oscillation_ / 4.0f);
+
+  const float confirm = kConfirmMsPerSample * static_cast<float>(std::max(fixationSamples, 1));
+  confirmMs_ = oscillation_ > 0.0f ? std::max(confirm, kOscillationConfirmMs) : confirm;
+  const int m = windowSamples();
+  const float mf = static_cast<float>(m);
+  const float floor = kMinRadius * screenHeight;
+  // A sample farther than this from the fixation mean is not part of it
+  // (about 1 % of Gaussian samples lie beyond 3 standard deviations).
+  stayRadius_ = std::max(3.0f * noise_ + oscillation_, floor);
+  // The samples of a new fixation lie this close to their own mean (m
+  // samples of noise scatter around their mean by noise x sqrt(1 - 1/m)).
+  agreeRadius_ = std::max(3.03f * noise_ * std::sqrt(1.0f - 1.0f / mf) + oscillation_, floor);
+  // Their mean lies this far from the current fixation: a mean of m noisy
+  // samples scatters by noise / sqrt(m), a mean over half an oscillation by
+  // most of its amplitude.
+  jumpRadius_ = std::max(3.2f * noise_ * std::sqrt(2.0f / mf), floor) + 0.8f * oscillation_;
+
+  rateHz_.store(1000.0f / intervalMs_, std::memory_order_relaxed);
+  noisePx_.store(noise_, std::memory_order_relaxed);
+  spreadPx_.store(spread_, std::memory_order_relaxed);
+  oscillationPx_.store(oscillation_, std::memory_order_relaxed);
+  // The point is a mean: it wanders by about noise / sqrt(m) after a jump
+  // and by a little of an oscillation.
+  holdPx_.store(std::max(floor, 2.0f * noise_ / std::sqrt(mf) + 0.25f * oscillation_), std::memory_order_relaxed);
+}
+
+bool AdaptiveGazeFilter::confirmNewFixation(int m, GazePoint* mean) const {
+  if (recentCount_ < m) return false;
+  float sx = 0.0f, sy = 0.0f;
+  for (int i = 1; i <= m; ++i) {
+    const Sample& s = recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)];
+    sx += s.x;
+    sy += s.y;
+  }
+  const float mx = sx / static_cast<float>(m), my = sy / static_cast<float>(m);
+  for (int i = 1; i <= m; ++i) {
+    const Sample& s = recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)];
+    if (std::hypot(s.x - mx, s.y - my) > agreeRadius_) return false;
+  }
+  if (haveFixation_ && std::hypot(mx - point_.x, my - point_.y) <= jumpRadius_) return false;
+  *mean = GazePoint{mx, my, 0.0f};
+  return true;
+}
+
+GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t timeMs, int fixationSamples) {
+  if (!seeded_ || seedPending_.load(std::memory_order_acquire)) applySeed(screenHeight);
+  if (lostSample(raw)) return point_;  // the next sample will come after a gap
+
+  const Sample s{timeMs, raw.x, raw.y, false};
+  bool afterGap = false;
+  float dt = 0.0f;
+  if (haveLast_) {
+    const uint32_t since = timeMs - last_.t;
+    if (since > kPauseMs) intervalCount_ = 0;  // perhaps another tracker: measure again
+    dt = static_cast<float>(since);
+    afterGap = dt > 2.5f * intervalMs_ && intervalCount_ >= 8;
+    if (since > 0 && since <= 100 && !afterGap) {
+      ++intervalCount_;
+      const float w = intervalCount_ < 8 ? 1.0f / static_cast<float>(intervalCount_) : 0.05f;
+      intervalMs_ += w * (dt - intervalMs_);
+    }
+  }
+  measureNoise(s, afterGap);
+  last_ = s;
+  haveLast_ = true;
+  recent_[static_cast<size_t>(recentNext_)] = s;
+  recentNext_ = (recentNext_ + 1) % kStatSamples;
+  recentCount_ = std::min(recentCount_ + 1, kStatSamples);
+  Sample& added = recent_[static_cast<size_t>((recentNext_ - 1 + kStatSamples) % kStatSamples)];
+
+  updateThresholds(screenHeight, fixationSamples);
+  GazePoint mean;
+  const int m = windowSamples();
+  if (confirmNewFixation(m, &mean)) {
+    point_ = mean;
+    fixationCount_ = m;
+    haveFixation_ = true;
+    for (int i = 1; i <= recentCount_; ++i)
+      recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)].inFixation = i <= m;
+  } else if (haveFixation_ && std::hypot(s.x - point_.x, s.y - point_.y) <= stayRadius_) {
+    // Part of the fixation (after a gap too): a running mean that keeps
+    // about kAverageMs of samples, longer than an oscillation's period.
+    ++fixationCount_;
+    added.inFixation = true;
+    const float average = oscillation_ > 0.0f ? 1.5f * kAverageMs : kAverageMs;
+    const float w = std::max(1.0f / static_cast<float>(fixationCount_), std::min(intervalMs_, 100.0f) / average);
+    point_.x += w * (s.x - point_.x);
+    point_.y += w * (s.y - point_.y);
+    measureSlow();
+  }
+  return point_;
+}
+
+}  // namespace sorvane
