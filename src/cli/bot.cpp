@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "cli/arg_numbers.h"
 #include "platform/clock.h"
@@ -17,6 +18,9 @@ void usage(std::ostream& out) {
          "                   [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]\n"
          "                   [--saccade-ms 40] [--latency-ms 150]\n"
          "                   [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]\n"
+         "                   [--noise-tail gaussian|heavy] [--edge-offset-px 0]\n"
+         "                   [--loss-every-s 0] [--loss-ms 200] [--undershoot 0] [--glissade-px 0]\n"
+         "                   [--tracker-latency-ms 0] [--nystagmus-px 0] [--nystagmus-hz 4]\n"
          "                   [--pace-ms 1000] [--notes-per-step 2] [--dwell-ms 1000]\n"
          "                   [--start-ms 0]\n"
          "                   [--size 1366x768] [--seed 1]\n"
@@ -41,6 +45,14 @@ const std::map<std::string, NumberOption>& numberOptions() {
       {"--latency-ms", {0, 5000, [](BotOptions* o, double v) { o->latencyMs = v; }}},
       {"--blink-every-s", {0, 3600, [](BotOptions* o, double v) { o->blinkEveryS = v; }}},
       {"--blink-ms", {0, 5000, [](BotOptions* o, double v) { o->blinkMs = v; }}},
+      {"--edge-offset-px", {0, 1000, [](BotOptions* o, double v) { o->edgeOffsetPx = v; }}},
+      {"--loss-every-s", {0, 3600, [](BotOptions* o, double v) { o->lossEveryS = v; }}},
+      {"--loss-ms", {0, 5000, [](BotOptions* o, double v) { o->lossMs = v; }}},
+      {"--undershoot", {0, 0.5, [](BotOptions* o, double v) { o->undershoot = v; }}},
+      {"--glissade-px", {0, 200, [](BotOptions* o, double v) { o->glissadePx = v; }}},
+      {"--tracker-latency-ms", {0, 1000, [](BotOptions* o, double v) { o->trackerLatencyMs = v; }}},
+      {"--nystagmus-px", {0, 500, [](BotOptions* o, double v) { o->nystagmusPx = v; }}},
+      {"--nystagmus-hz", {0.5, 20, [](BotOptions* o, double v) { o->nystagmusHz = v; }}},
       {"--pace-ms", {50, 60000, [](BotOptions* o, double v) { o->paceMs = v; }}},
       {"--dwell-ms", {100, 10000, [](BotOptions* o, double v) { o->dwellMs = v; }}},
       {"--start-ms", {0, 3.6e6, [](BotOptions* o, double v) { o->startMs = v; }}},
@@ -68,8 +80,13 @@ bool parseOption(const std::string& a, const std::string& v, BotOptions* o, std:
   if (number != numberOptions().end()) {
     double d = 0;
     if (!parseDouble(v, d) || d < number->second.low || d > number->second.high) {
-      *error = a + " takes a number from " + std::to_string(static_cast<long long>(number->second.low)) +
-               " to " + std::to_string(static_cast<long long>(number->second.high)) + ", not \"" + v + "\"";
+      auto text = [](double x) {
+        std::ostringstream t;
+        t << x;
+        return t.str();
+      };
+      *error = a + " takes a number from " + text(number->second.low) + " to " + text(number->second.high) +
+               ", not \"" + v + "\"";
       return false;
     }
     number->second.set(o, d);
@@ -82,7 +99,10 @@ bool parseOption(const std::string& a, const std::string& v, BotOptions* o, std:
   else if (a == "--size") ok = parseSize(v, &o->width, &o->height);
   else if (a == "--seed") ok = parseInt(v, o->seed);
   else if (a == "--notes-per-step") ok = parseInt(v, o->notesPerStep) && o->notesPerStep >= 1 && o->notesPerStep <= 15;
-  else if (a == "--blink-samples") {
+  else if (a == "--noise-tail") {
+    ok = v == "gaussian" || v == "heavy";
+    o->noiseTail = v == "heavy" ? NoiseTail::Heavy : NoiseTail::Gaussian;
+  } else if (a == "--blink-samples") {
     ok = v == "none" || v == "zeros";
     o->blinkSamples = v == "zeros" ? BlinkSamples::Zeros : BlinkSamples::None;
   } else {
