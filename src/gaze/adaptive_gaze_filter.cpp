@@ -115,7 +115,7 @@ void AdaptiveGazeFilter::measureSlow() {
 }
 
 int AdaptiveGazeFilter::windowSamples() const {
-  const int m = static_cast<int>(std::ceil(confirmMs_ / intervalMs_ - 0.05f));
+  const int m = static_cast<int>(std::ceil(confirmMs_ / intervalMs_ - 0.3f));
   return std::clamp(m, 2, kMaxWindow);
 }
 
