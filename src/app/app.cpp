@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "gaze/gaze_check.h"
+
 #include <ctime>
 
 #include "app/play_script.h"
@@ -161,8 +163,21 @@ void App::readSettingsFile() {
   m.print(logStream_);
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
+  seedGazeFilterFromCheck();
   play_.applyParameters(parameters_.record, text_);
   osc_->open(text_.oscListenAddress);
+}
+
+// The adaptive gaze filter starts from the last gaze check's figures, if any.
+void App::seedGazeFilterFromCheck() {
+  GazePrecision p;
+  std::string error;
+  if (loadGazeCheck(folders_.user, &p, &error)) {
+    gaze_.input().filter().adaptive().seed(p);
+    log_.line("Gaze filter: starting from the gaze check in " + folders_.user + kGazeCheckFile);
+  } else if (!error.empty()) {
+    log_.line("Gaze filter: " + error);
+  }
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }

@@ -117,6 +117,7 @@ class App final : private NoteSentObserver {
   void openCatalogFolder();             // 14
   void chooseGazeSourceAndFrameRate();  // 15
   void readSettingsFile();              // 16
+  void seedGazeFilterFromCheck();       // after the settings: the last gaze check, if any
   void applyBackgroundColour();         // 17
   void createControls();                // 18
   void resetInstrumentToFreePlay();     // 19

@@ -6,9 +6,11 @@
 namespace sorvane {
 namespace {
 
-// The median of |N(0, 2 s^2)| is 0.954 s: successive differences of
-// Gaussian noise with standard deviation s per axis.
-constexpr float kDiffMedianPerSigma = 0.954f;
+// The median of |N(0, 6 s^2)| is 1.652 s: second differences
+// (x[i] - 2 x[i-1] + x[i-2]) of Gaussian noise with standard deviation s per
+// axis. Second differences leave out a slow swing of the eyes, which first
+// differences would count as noise.
+constexpr float kDiffMedianPerSigma = 1.652f;
 // The median distance of 2-D Gaussian samples from their centre is 1.177 s.
 constexpr float kRadialMedianPerSigma = 1.177f;
 // Typical figures to start from, as shares of the screen height: a consumer
@@ -41,6 +43,8 @@ void AdaptiveGazeFilter::reset() {
   point_ = GazePoint{};
   fixationCount_ = 0;
   recentNext_ = recentCount_ = 0;
+  runLength_ = 0;
+  oscillating_ = false;
   intervalCount_ = 0;
   intervalMs_ = 1000.0f / 60.0f;
 }
@@ -74,6 +78,7 @@ void AdaptiveGazeFilter::applySeed(float screenHeight) {
     const float a = seedOscillation_.load(std::memory_order_relaxed);
     if (n > 0.0f && std::isfinite(n)) noise = n;
     if (a > 0.0f && std::isfinite(a)) oscillation = a;
+    oscillating_ = oscillation > 0.0f;
   }
   // The rings start full of the figures to start from; measured samples
   // replace them one by one.
@@ -85,10 +90,15 @@ void AdaptiveGazeFilter::applySeed(float screenHeight) {
 }
 
 void AdaptiveGazeFilter::measureNoise(const Sample& s, bool afterGap) {
-  if (!haveLast_ || afterGap) return;
-  diffs_[static_cast<size_t>(diffNext_)] = std::fabs(s.x - last_.x);
-  diffs_[static_cast<size_t>(diffNext_ + 1)] = std::fabs(s.y - last_.y);
-  diffNext_ = (diffNext_ + 2) % kStatSamples;
+  if (!haveLast_ || afterGap) {
+    runLength_ = 1;
+    return;
+  }
+  if (++runLength_ >= 3) {
+    diffs_[static_cast<size_t>(diffNext_)] = std::fabs(s.x - 2.0f * last_.x + beforeLast_.x);
+    diffs_[static_cast<size_t>(diffNext_ + 1)] = std::fabs(s.y - 2.0f * last_.y + beforeLast_.y);
+    diffNext_ = (diffNext_ + 2) % kStatSamples;
+  }
 }
 
 int AdaptiveGazeFilter::shortWindow() const {
@@ -116,7 +126,9 @@ void AdaptiveGazeFilter::measureSlow() {
 
 int AdaptiveGazeFilter::windowSamples() const {
   const int m = static_cast<int>(std::ceil(confirmMs_ / intervalMs_ - 0.3f));
-  return std::clamp(m, 2, kMaxWindow);
+  // Never fewer than three samples where they come fast enough: two wild
+  // samples in a row must not make a fixation.
+  return std::clamp(m, intervalMs_ < kThreeSamplesBelowMs ? 3 : 2, kMaxWindow);
 }
 
 void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSamples) {
@@ -126,7 +138,10 @@ void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSample
   const float slow = median(devs_) / kRadialMedianPerSigma;
   const float slowVar = slow * slow - noise_ * noise_ / static_cast<float>(shortWindow());
   const float amplitude = slowVar > 0.0f ? 2.0f * std::sqrt(slowVar) : 0.0f;
-  oscillation_ = amplitude > std::max(noise_, kMinOscillation * screenHeight) ? amplitude : 0.0f;
+  // With some hysteresis, so the thresholds do not flip with the estimate.
+  const float onAt = std::max(0.8f * noise_, kMinOscillation * screenHeight);
+  oscillating_ = amplitude > (oscillating_ ? 0.6f * onAt : onAt);
+  oscillation_ = oscillating_ ? amplitude : 0.0f;
   spread_ = std::sqrt(noise_ * noise_ + oscillation_ * oscillation_ / 4.0f);
 
   const float confirm = kConfirmMsPerSample * static_cast<float>(std::max(fixationSamples, 1));
@@ -191,6 +206,7 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
     }
   }
   measureNoise(s, afterGap);
+  beforeLast_ = last_;
   last_ = s;
   haveLast_ = true;
   recent_[static_cast<size_t>(recentNext_)] = s;

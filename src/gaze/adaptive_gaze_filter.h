@@ -7,7 +7,8 @@
 // What it measures (over the last 64 samples, robustly, so saccades, blinks
 // and single wild samples do not count):
 //   rate        the sample interval
-//   noise       the sample-to-sample scatter (precision), per axis
+//   noise       the sample-to-sample scatter (precision), per axis, from
+//               second differences
 //   oscillation a slow swing of the eyes (nystagmus): how far the mean of
 //               the last 40 ms of a fixation strays beyond what the noise
 //               explains, as an amplitude
@@ -18,7 +19,7 @@
 //     mean, then a moving average over `kAverageMs`): an oscillation is
 //     averaged, not followed to its ends.
 //   - A new fixation is confirmed when the last samples covering the
-//     confirmation time (22.5 ms per "fixation sample" of the responsiveness
+//     confirmation time (15 ms per "fixation sample" of the responsiveness
 //     setting, half an oscillation when there is one) agree with each other
 //     and their mean lies clearly away from the current fixation; the output
 //     then jumps there.
@@ -53,7 +54,8 @@ class AdaptiveGazeFilter {
  public:
   static constexpr int kStatSamples = 64;
   static constexpr float kAverageMs = 400.0f;  // the fixation mean's memory
-  static constexpr float kConfirmMsPerSample = 22.5f;
+  static constexpr float kConfirmMsPerSample = 15.0f;
+  static constexpr float kThreeSamplesBelowMs = 25.0f;  // sample interval (above 40 Hz)
   static constexpr float kOscillationConfirmMs = 125.0f;  // half a 4 Hz oscillation
   static constexpr float kShortWindowMs = 40.0f;  // for telling slow swings from noise
   static constexpr uint32_t kPauseMs = 3000;  // then the rate is measured anew
@@ -101,7 +103,10 @@ class AdaptiveGazeFilter {
   std::atomic<float> holdPx_{0.0f};
 
   // MyThread only.
-  std::array<float, kStatSamples> diffs_{};  // |dx| and |dy| of successive samples, alternating
+  std::array<float, kStatSamples> diffs_{};  // second differences of x and y, alternating
+  int runLength_ = 0;                         // samples since the last gap
+  Sample beforeLast_;
+  bool oscillating_ = false;
   int diffNext_ = 0;
   std::array<float, kStatSamples> devs_{};  // distance of a short mean from the fixation mean
   int devNext_ = 0;
