@@ -15,6 +15,7 @@ namespace {
 
 void usage(std::ostream& out) {
   out << "usage: sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv\n"
+         "       sorvane bot --mode gaze-check --out SCRIPT.csv (the five targets of the gaze check)\n"
          "                   [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]\n"
          "                   [--saccade-ms 40] [--latency-ms 150]\n"
          "                   [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]\n"
@@ -70,6 +71,7 @@ bool parseMode(const std::string& s, BotMode* m) {
   if (s == "rhythm") *m = BotMode::Rhythm;
   else if (s == "practice") *m = BotMode::Practice;
   else if (s == "memory") *m = BotMode::Memory;
+  else if (s == "gaze-check") *m = BotMode::GazeCheck;
   else return false;
   return true;
 }
@@ -141,7 +143,7 @@ bool parseBotArgs(const std::vector<std::string>& args, BotOptions* o, bool* hel
     if (!parseOption(a, args[++i], o, error)) return false;
     modeGiven |= a == "--mode";
   }
-  if (o->exercise.empty() || o->out.empty() || !modeGiven) {
+  if ((o->exercise.empty() && o->mode != BotMode::GazeCheck) || o->out.empty() || !modeGiven) {
     *error = "--exercise, --mode and --out are required";
     return false;
   }
@@ -205,9 +207,13 @@ int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream
   BotSong botSong;
   NoteLayout layout;
   std::vector<std::string> messages;
-  const bool loaded = loadBotExercise(o, &botSong, &layout, &messages);
-  for (const std::string& m : messages) err << m << "\n";
-  if (!loaded) return 1;
+  if (o.mode == BotMode::GazeCheck) {
+    layout.computeGeometry(o.width, o.height);
+  } else {
+    const bool loaded = loadBotExercise(o, &botSong, &layout, &messages);
+    for (const std::string& m : messages) err << m << "\n";
+    if (!loaded) return 1;
+  }
   const std::vector<GazeSample> samples = sampleGaze(planFixations(botSong, layout, o), o);
 
   std::ofstream file(o.out, std::ios::binary | std::ios::trunc);

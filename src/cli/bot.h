@@ -5,6 +5,7 @@
 // `sorvane play` (lines "t_ms,gaze,x,y", window pixels, origin top left).
 //
 //   sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv
+//   sorvane bot --mode gaze-check --out SCRIPT.csv [the noise options]
 //               [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]
 //               [--saccade-ms 40] [--latency-ms 150]
 //               [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]
@@ -34,7 +35,8 @@
 
 namespace sorvane {
 
-enum class BotMode { Rhythm, Practice, Memory };
+// GazeCheck: the five targets of the gaze check, two seconds each (no exercise).
+enum class BotMode { Rhythm, Practice, Memory, GazeCheck };
 enum class BlinkSamples { None, Zeros };
 
 // The simulated player and tracker. Defaults stand for a consumer tracker at

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "cli/bot.h"
+#include "gaze/gaze_check.h"
 
 namespace sorvane {
 namespace {
@@ -68,6 +69,11 @@ class Planner {
     return f.startMs;
   }
   double reactionMs() const { return o_.latencyMs + o_.saccadeMs; }
+  // A point that is no key (a gaze check's target).
+  void lookAtPoint(double arriveMs, Point point) {
+    lookAt(arriveMs, kRestKey);
+    plan_.back().point = point;
+  }
 
   std::vector<Fixation> finish(double holdMs) {
     plan_.back().endMs = plan_.back().startMs + holdMs;
@@ -145,6 +151,16 @@ void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
     span = std::min(n, span + std::max(o.notesPerStep, 1));
     demoStart = feedback;
   }
+}
+
+// The gaze check: each target from when it appears, after the reaction time.
+void planGazeCheck(Planner& p, const BotOptions& o) {
+  for (int i = 0; i < kGazeCheckTargets; ++i) {
+    const GazeCheckPoint f = gazeCheckTargets()[static_cast<size_t>(i)];
+    p.lookAtPoint(o.startMs + i * kGazeCheckTargetMs + p.reactionMs(),
+                  Point{f.x * static_cast<float>(o.width), f.y * static_cast<float>(o.height)});
+  }
+  p.lookAt(o.startMs + kGazeCheckTargets * kGazeCheckTargetMs + p.reactionMs(), kRestKey);
 }
 
 // Uniform in [0, 1) and standard normal from the generator's raw output, so
@@ -277,6 +293,7 @@ std::vector<Fixation> planFixations(const BotSong& song, const NoteLayout& layou
     case BotMode::Rhythm: planRhythm(song, p, o); break;
     case BotMode::Practice: planPractice(song, p, o); break;
     case BotMode::Memory: planMemory(song, p, o); break;
+    case BotMode::GazeCheck: planGazeCheck(p, o); break;
   }
   return p.finish(1000.0);
 }

@@ -13,18 +13,24 @@ namespace {
 constexpr float kDiffMedianPerSigma = 1.652f;
 // The median distance of 2-D Gaussian samples from their centre is 1.177 s.
 constexpr float kRadialMedianPerSigma = 1.177f;
-// Typical figures to start from, as shares of the screen height: a consumer
-// tracker's 0.5 degrees of scatter is about 1.2 % of a laptop screen's height.
-constexpr float kStartNoise = 0.012f;
+// The figures to start from, as a share of the screen height: a noisy
+// tracker's scatter (0.5 degrees is about 1.2 % of a laptop screen's
+// height), doubled: until the filter has measured, it had better wait a
+// sample too long than follow the noise.
+constexpr float kStartNoise = 0.025f;
 // Smallest thresholds, as shares of the screen height: below this tracker
 // noise is not the limit but the rounding of the coordinates.
 constexpr float kMinNoise = 0.002f;
 constexpr float kMinRadius = 0.02f;
-// A slow component counts as oscillation above this amplitude (and the noise).
-constexpr float kMinOscillation = 0.015f;
+// A slow component counts as oscillation above this amplitude and above
+// kOscillationPerNoise x the noise (a short mean of white noise, measured
+// against a median of the noise, can seem to swing by half the noise).
+constexpr float kMinOscillation = 0.02f;
+constexpr float kOscillationPerNoise = 1.2f;
 constexpr int kMaxWindow = AdaptiveGazeFilter::kStatSamples / 2;
 
-float median(std::array<float, AdaptiveGazeFilter::kStatSamples> v) {
+template <size_t N>
+float median(std::array<float, N> v) {
   auto mid = v.begin() + v.size() / 2;
   std::nth_element(v.begin(), mid, v.end());
   return *mid;
@@ -44,6 +50,7 @@ void AdaptiveGazeFilter::reset() {
   fixationCount_ = 0;
   recentNext_ = recentCount_ = 0;
   runLength_ = 0;
+  sinceJump_ = 0;
   oscillating_ = false;
   intervalCount_ = 0;
   intervalMs_ = 1000.0f / 60.0f;
@@ -97,7 +104,7 @@ void AdaptiveGazeFilter::measureNoise(const Sample& s, bool afterGap) {
   if (++runLength_ >= 3) {
     diffs_[static_cast<size_t>(diffNext_)] = std::fabs(s.x - 2.0f * last_.x + beforeLast_.x);
     diffs_[static_cast<size_t>(diffNext_ + 1)] = std::fabs(s.y - 2.0f * last_.y + beforeLast_.y);
-    diffNext_ = (diffNext_ + 2) % kStatSamples;
+    diffNext_ = (diffNext_ + 2) % kNoiseValues;
   }
 }
 
@@ -108,14 +115,15 @@ int AdaptiveGazeFilter::shortWindow() const {
 // The mean of a few samples (about 40 ms) scatters around the fixation by
 // noise / sqrt(k) when the noise is white, and by most of an oscillation's
 // amplitude when the eyes swing slowly: how far it lies is the measure of
-// the slow part. Only while the last k samples all belong to the fixation.
+// the slow part. Samples up to twice the stay radius away count, so a swing
+// the thresholds do not cover yet is measured in full; not across a jump.
 void AdaptiveGazeFilter::measureSlow() {
   const int k = shortWindow();
-  if (fixationCount_ < k || k > recentCount_) return;
+  if (sinceJump_ < k || k > recentCount_) return;
   float sx = 0.0f, sy = 0.0f;
   for (int i = 1; i <= k; ++i) {
     const Sample& r = recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)];
-    if (!r.inFixation) return;
+    if (std::hypot(r.x - point_.x, r.y - point_.y) > 2.0f * stayRadius_) return;
     sx += r.x;
     sy += r.y;
   }
@@ -139,8 +147,8 @@ void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSample
   const float slowVar = slow * slow - noise_ * noise_ / static_cast<float>(shortWindow());
   const float amplitude = slowVar > 0.0f ? 2.0f * std::sqrt(slowVar) : 0.0f;
   // With some hysteresis, so the thresholds do not flip with the estimate.
-  const float onAt = std::max(0.8f * noise_, kMinOscillation * screenHeight);
-  oscillating_ = amplitude > (oscillating_ ? 0.6f * onAt : onAt);
+  const float onAt = std::max(kOscillationPerNoise * noise_, kMinOscillation * screenHeight);
+  oscillating_ = amplitude > (oscillating_ ? 0.75f * onAt : onAt);
   oscillation_ = oscillating_ ? amplitude : 0.0f;
   spread_ = std::sqrt(noise_ * noise_ + oscillation_ * oscillation_ / 4.0f);
 
@@ -191,7 +199,7 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
   if (!seeded_ || seedPending_.load(std::memory_order_acquire)) applySeed(screenHeight);
   if (lostSample(raw)) return point_;  // the next sample will come after a gap
 
-  const Sample s{timeMs, raw.x, raw.y, false};
+  const Sample s{timeMs, raw.x, raw.y};
   bool afterGap = false;
   float dt = 0.0f;
   if (haveLast_) {
@@ -212,28 +220,26 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
   recent_[static_cast<size_t>(recentNext_)] = s;
   recentNext_ = (recentNext_ + 1) % kStatSamples;
   recentCount_ = std::min(recentCount_ + 1, kStatSamples);
-  Sample& added = recent_[static_cast<size_t>((recentNext_ - 1 + kStatSamples) % kStatSamples)];
 
   updateThresholds(screenHeight, fixationSamples);
   GazePoint mean;
   const int m = windowSamples();
+  ++sinceJump_;
   if (confirmNewFixation(m, &mean)) {
     point_ = mean;
     fixationCount_ = m;
+    sinceJump_ = 0;
     haveFixation_ = true;
-    for (int i = 1; i <= recentCount_; ++i)
-      recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)].inFixation = i <= m;
   } else if (haveFixation_ && std::hypot(s.x - point_.x, s.y - point_.y) <= stayRadius_) {
     // Part of the fixation (after a gap too): a running mean that keeps
     // about kAverageMs of samples, longer than an oscillation's period.
     ++fixationCount_;
-    added.inFixation = true;
     const float average = oscillation_ > 0.0f ? 1.5f * kAverageMs : kAverageMs;
     const float w = std::max(1.0f / static_cast<float>(fixationCount_), std::min(intervalMs_, 100.0f) / average);
     point_.x += w * (s.x - point_.x);
     point_.y += w * (s.y - point_.y);
-    measureSlow();
   }
+  if (haveFixation_) measureSlow();
   return point_;
 }
 

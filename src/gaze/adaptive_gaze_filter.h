@@ -53,6 +53,7 @@ struct GazePrecision {
 class AdaptiveGazeFilter {
  public:
   static constexpr int kStatSamples = 64;
+  static constexpr int kNoiseValues = 128;  // second differences: 64 samples' x and y
   static constexpr float kAverageMs = 400.0f;  // the fixation mean's memory
   static constexpr float kConfirmMsPerSample = 15.0f;
   static constexpr float kThreeSamplesBelowMs = 25.0f;  // sample interval (above 40 Hz)
@@ -83,7 +84,6 @@ class AdaptiveGazeFilter {
   struct Sample {
     uint32_t t = 0;
     float x = 0.0f, y = 0.0f;
-    bool inFixation = false;  // counted into the current fixation
   };
   void applySeed(float screenHeight);
   void measureNoise(const Sample& s, bool afterGap);
@@ -103,7 +103,7 @@ class AdaptiveGazeFilter {
   std::atomic<float> holdPx_{0.0f};
 
   // MyThread only.
-  std::array<float, kStatSamples> diffs_{};  // second differences of x and y, alternating
+  std::array<float, kNoiseValues> diffs_{};  // second differences of x and y, alternating
   int runLength_ = 0;                         // samples since the last gap
   Sample beforeLast_;
   bool oscillating_ = false;
@@ -120,6 +120,7 @@ class AdaptiveGazeFilter {
   bool haveFixation_ = false;
   GazePoint point_;
   int fixationCount_ = 0;
+  int sinceJump_ = 0;  // samples since the fixation began
   // Thresholds, pixels.
   float noise_ = 0.0f, spread_ = 0.0f, oscillation_ = 0.0f;
   float stayRadius_ = 0.0f, agreeRadius_ = 0.0f, jumpRadius_ = 0.0f;

@@ -345,6 +345,7 @@ class GazeFeedIntakeTest : public ::testing::Test {
  protected:
   GazeFeedIntakeTest() {
     gaze.resetSources();
+    gaze.filter().setClassic(true);  // fixations known to the sample
     gaze.filter().setFixationSamples(2);
     gaze.connectTracker();
   }
