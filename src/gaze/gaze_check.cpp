@@ -29,14 +29,24 @@ bool lost(const GazeCheckSample& s) {
   return !std::isfinite(s.x) || !std::isfinite(s.y) || (s.x == 0.0f && s.y == 0.0f);
 }
 
-// Median interval between samples that are not a gap apart, in ms.
-float medianInterval(const std::vector<GazeCheckSample>& samples) {
+// The interval between samples in ms: the mean of those that are no gap
+// (whole milliseconds alternate, 16 and 17 at 60 Hz, so not the median).
+float sampleInterval(const std::vector<GazeCheckSample>& samples) {
   std::vector<float> dts;
   for (size_t i = 1; i < samples.size(); ++i) {
     const int64_t dt = samples[i].tMs - samples[i - 1].tMs;
     if (dt > 0 && dt <= 200) dts.push_back(static_cast<float>(dt));
   }
-  return dts.empty() ? 0.0f : medianOf(dts);
+  if (dts.empty()) return 0.0f;
+  const float median = medianOf(dts);
+  double sum = 0.0;
+  int n = 0;
+  for (float dt : dts) {
+    if (dt > 1.5f * median) continue;
+    sum += dt;
+    ++n;
+  }
+  return static_cast<float>(sum / n);
 }
 
 // One target's samples (valid ones, in time order) measured.
@@ -163,7 +173,7 @@ GazeCheckResult analyseGazeCheck(const std::vector<GazeCheckSample>& samples, in
   r.width = width;
   r.height = height;
   const float h = static_cast<float>(height);
-  const float interval = medianInterval(samples);
+  const float interval = sampleInterval(samples);
   r.overall.rateHz = interval > 0.0f ? 1000.0f / interval : 0.0f;
   bool allMeasured = interval > 0.0f;
   std::vector<float> noises, amplitudes, rates;
