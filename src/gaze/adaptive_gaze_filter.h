@@ -19,7 +19,7 @@
 //     mean, then a moving average over `kAverageMs`): an oscillation is
 //     averaged, not followed to its ends.
 //   - A new fixation is confirmed when the last samples covering the
-//     confirmation time (15 ms per "fixation sample" of the responsiveness
+//     confirmation time (20 ms per "fixation sample" of the responsiveness
 //     setting, half an oscillation when there is one) agree with each other
 //     and their mean lies clearly away from the current fixation; the output
 //     then jumps there.
@@ -55,7 +55,7 @@ class AdaptiveGazeFilter {
   static constexpr int kStatSamples = 64;
   static constexpr int kNoiseValues = 128;  // second differences: 64 samples' x and y
   static constexpr float kAverageMs = 400.0f;  // the fixation mean's memory
-  static constexpr float kConfirmMsPerSample = 15.0f;
+  static constexpr float kConfirmMsPerSample = 20.0f;
   static constexpr float kThreeSamplesBelowMs = 25.0f;  // sample interval (above 40 Hz)
   static constexpr float kOscillationConfirmMs = 125.0f;  // half a 4 Hz oscillation
   static constexpr float kShortWindowMs = 40.0f;  // for telling slow swings from noise
