@@ -28,11 +28,20 @@ constexpr float kMinRadius = 0.02f;
 constexpr float kMinOscillation = 0.02f;
 constexpr float kOscillationPerNoise = 1.2f;
 constexpr int kMaxWindow = AdaptiveGazeFilter::kStatSamples / 2;
+// Two samples make a fixation only when each lies this close (x the noise)
+// to their mean: a pair of Gaussian samples does three times in four.
+constexpr float kTightAgree = 1.2f;
+// How many samples' worth of the figures to start from the rings hold at
+// first: typical figures, or a gaze check's.
+constexpr int kStartValues = 8;
+constexpr int kCheckValues = 24;
 
+// The median of the first `count` values (all of them once the ring is full).
 template <size_t N>
-float median(std::array<float, N> v) {
-  auto mid = v.begin() + v.size() / 2;
-  std::nth_element(v.begin(), mid, v.end());
+float median(std::array<float, N> v, int count) {
+  const auto end = v.begin() + std::clamp(count, 1, static_cast<int>(N));
+  auto mid = v.begin() + (end - v.begin()) / 2;
+  std::nth_element(v.begin(), mid, end);
   return *mid;
 }
 
@@ -75,7 +84,9 @@ GazePrecision AdaptiveGazeFilter::measured() const {
 
 void AdaptiveGazeFilter::applySeed(float screenHeight) {
   float noise = kStartNoise * screenHeight, oscillation = 0.0f;
+  bool seededFromCheck = false;
   if (seedPending_.exchange(false, std::memory_order_acquire)) {
+    seededFromCheck = true;
     const float rate = seedRate_.load(std::memory_order_relaxed);
     if (rate >= 1.0f && rate <= 2000.0f) {
       intervalMs_ = 1000.0f / rate;
@@ -90,9 +101,13 @@ void AdaptiveGazeFilter::applySeed(float screenHeight) {
   // The rings start full of the figures to start from; measured samples
   // replace them one by one.
   const float k = static_cast<float>(shortWindow());
+  // The rings start with a few values of the figures to start from (a
+  // gaze check's count for more); measured ones soon outnumber them.
+  const int prior = seededFromCheck ? kCheckValues : kStartValues;
   diffs_.fill(kDiffMedianPerSigma * noise);
   devs_.fill(kRadialMedianPerSigma * std::sqrt(noise * noise / k + oscillation * oscillation / 4.0f));
-  diffNext_ = devNext_ = 0;
+  diffNext_ = diffCount_ = 2 * prior;
+  devNext_ = devCount_ = prior;
   seeded_ = true;
 }
 
@@ -105,6 +120,7 @@ void AdaptiveGazeFilter::measureNoise(const Sample& s, bool afterGap) {
     diffs_[static_cast<size_t>(diffNext_)] = std::fabs(s.x - 2.0f * last_.x + beforeLast_.x);
     diffs_[static_cast<size_t>(diffNext_ + 1)] = std::fabs(s.y - 2.0f * last_.y + beforeLast_.y);
     diffNext_ = (diffNext_ + 2) % kNoiseValues;
+    diffCount_ = std::min(diffCount_ + 2, kNoiseValues);
   }
 }
 
@@ -130,6 +146,7 @@ void AdaptiveGazeFilter::measureSlow() {
   devs_[static_cast<size_t>(devNext_)] =
       std::hypot(sx / static_cast<float>(k) - point_.x, sy / static_cast<float>(k) - point_.y);
   devNext_ = (devNext_ + 1) % kStatSamples;
+  devCount_ = std::min(devCount_ + 1, kStatSamples);
 }
 
 int AdaptiveGazeFilter::windowSamples() const {
@@ -140,10 +157,10 @@ int AdaptiveGazeFilter::windowSamples() const {
 }
 
 void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSamples) {
-  noise_ = std::max(median(diffs_) / kDiffMedianPerSigma, kMinNoise * screenHeight);
+  noise_ = std::max(median(diffs_, diffCount_) / kDiffMedianPerSigma, kMinNoise * screenHeight);
   // The slow part per axis, beyond what white noise leaves in a short mean;
   // an oscillation along one axis with amplitude A gives about A / 2.
-  const float slow = median(devs_) / kRadialMedianPerSigma;
+  const float slow = median(devs_, devCount_) / kRadialMedianPerSigma;
   const float slowVar = slow * slow - noise_ * noise_ / static_cast<float>(shortWindow());
   const float amplitude = slowVar > 0.0f ? 2.0f * std::sqrt(slowVar) : 0.0f;
   // With some hysteresis, so the thresholds do not flip with the estimate.
@@ -160,13 +177,7 @@ void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSample
   // A sample farther than this from the fixation mean is not part of it
   // (about 1 % of Gaussian samples lie beyond 3 standard deviations).
   stayRadius_ = std::max(3.0f * noise_ + oscillation_, floor);
-  // The samples of a new fixation lie this close to their own mean (m
-  // samples of noise scatter around their mean by noise x sqrt(1 - 1/m)).
-  agreeRadius_ = std::max(3.03f * noise_ * std::sqrt(1.0f - 1.0f / mf) + oscillation_, floor);
-  // Their mean lies this far from the current fixation: a mean of m noisy
-  // samples scatters by noise / sqrt(m), a mean over half an oscillation by
-  // most of its amplitude.
-  jumpRadius_ = std::max(3.2f * noise_ * std::sqrt(2.0f / mf), floor) + 0.8f * oscillation_;
+  floor_ = floor;
 
   rateHz_.store(1000.0f / intervalMs_, std::memory_order_relaxed);
   noisePx_.store(noise_, std::memory_order_relaxed);
@@ -177,7 +188,9 @@ void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSample
   holdPx_.store(std::max(floor, 2.0f * noise_ / std::sqrt(mf) + 0.25f * oscillation_), std::memory_order_relaxed);
 }
 
-bool AdaptiveGazeFilter::confirmNewFixation(int m, GazePoint* mean) const {
+// The last m samples make a new fixation when they lie within `agree` of
+// their mean and that mean lies clearly away from the current fixation.
+bool AdaptiveGazeFilter::confirmNewFixation(int m, float agree, GazePoint* mean) const {
   if (recentCount_ < m) return false;
   float sx = 0.0f, sy = 0.0f;
   for (int i = 1; i <= m; ++i) {
@@ -188,11 +201,33 @@ bool AdaptiveGazeFilter::confirmNewFixation(int m, GazePoint* mean) const {
   const float mx = sx / static_cast<float>(m), my = sy / static_cast<float>(m);
   for (int i = 1; i <= m; ++i) {
     const Sample& s = recent_[static_cast<size_t>((recentNext_ - i + kStatSamples) % kStatSamples)];
-    if (std::hypot(s.x - mx, s.y - my) > agreeRadius_) return false;
+    if (std::hypot(s.x - mx, s.y - my) > agree) return false;
   }
-  if (haveFixation_ && std::hypot(mx - point_.x, my - point_.y) <= jumpRadius_) return false;
+  if (haveFixation_ && std::hypot(mx - point_.x, my - point_.y) <= jumpRadius(m)) return false;
   *mean = GazePoint{mx, my, 0.0f};
   return true;
+}
+
+float AdaptiveGazeFilter::agreeRadius(int m) const {
+  // m samples of noise scatter around their own mean by noise x sqrt(1 - 1/m).
+  return std::max(3.03f * noise_ * std::sqrt(1.0f - 1.0f / static_cast<float>(m)) + oscillation_, floor_);
+}
+
+float AdaptiveGazeFilter::jumpRadius(int m) const {
+  // A mean of m noisy samples scatters by noise / sqrt(m), a mean over half
+  // an oscillation by most of its amplitude.
+  return std::max(3.8f * noise_ * std::sqrt(2.0f / static_cast<float>(m)), floor_) + 0.8f * oscillation_;
+}
+
+// Slow trackers (two samples a window): two samples that agree closely, or
+// three that agree as usual. Two wild samples in a row seldom agree that
+// closely; a landing mostly does, and otherwise costs one sample.
+bool AdaptiveGazeFilter::confirm(int m, GazePoint* mean, int* used) const {
+  *used = m;
+  if (m > 2) return confirmNewFixation(m, agreeRadius(m), mean);
+  if (confirmNewFixation(2, std::max(kTightAgree * noise_ + oscillation_, floor_ / 2.0f), mean)) return true;
+  *used = 3;
+  return confirmNewFixation(3, agreeRadius(3), mean);
 }
 
 GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t timeMs, int fixationSamples) {
@@ -223,11 +258,11 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
 
   updateThresholds(screenHeight, fixationSamples);
   GazePoint mean;
-  const int m = windowSamples();
   ++sinceJump_;
-  if (confirmNewFixation(m, &mean)) {
+  int used = 0;
+  if (confirm(windowSamples(), &mean, &used)) {
     point_ = mean;
-    fixationCount_ = m;
+    fixationCount_ = used;
     sinceJump_ = 0;
     haveFixation_ = true;
   } else if (haveFixation_ && std::hypot(s.x - point_.x, s.y - point_.y) <= stayRadius_) {

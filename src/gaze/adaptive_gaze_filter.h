@@ -90,7 +90,10 @@ class AdaptiveGazeFilter {
   void measureSlow();
   int shortWindow() const;
   void updateThresholds(float screenHeight, int fixationSamples);
-  bool confirmNewFixation(int m, GazePoint* mean) const;
+  bool confirmNewFixation(int m, float agree, GazePoint* mean) const;
+  bool confirm(int m, GazePoint* mean, int* used) const;
+  float agreeRadius(int m) const;
+  float jumpRadius(int m) const;
   int windowSamples() const;
 
   // Seed handed over from main.
@@ -107,9 +110,9 @@ class AdaptiveGazeFilter {
   int runLength_ = 0;                         // samples since the last gap
   Sample beforeLast_;
   bool oscillating_ = false;
-  int diffNext_ = 0;
+  int diffNext_ = 0, diffCount_ = 0;
   std::array<float, kStatSamples> devs_{};  // distance of a short mean from the fixation mean
-  int devNext_ = 0;
+  int devNext_ = 0, devCount_ = 0;
   std::array<Sample, kStatSamples> recent_{};  // the last samples, for confirming a new fixation
   int recentNext_ = 0;
   int recentCount_ = 0;  // up to kStatSamples
@@ -123,7 +126,7 @@ class AdaptiveGazeFilter {
   int sinceJump_ = 0;  // samples since the fixation began
   // Thresholds, pixels.
   float noise_ = 0.0f, spread_ = 0.0f, oscillation_ = 0.0f;
-  float stayRadius_ = 0.0f, agreeRadius_ = 0.0f, jumpRadius_ = 0.0f;
+  float stayRadius_ = 0.0f, floor_ = 0.0f;
   float confirmMs_ = 30.0f;
 };
 
