@@ -35,6 +35,11 @@ constexpr float kTightAgree = 1.2f;
 // first: typical figures, or a gaze check's.
 constexpr int kStartValues = 8;
 constexpr int kCheckValues = 24;
+// Above this share of wild samples the noise counts as heavy-tailed; the
+// share is measured over about 64 samples, from settled fixations only.
+constexpr float kWildShareLimit = 0.03f;
+constexpr float kWildShareWeight = 1.0f / 64.0f;
+constexpr int kSettledSamples = 4;
 
 // The median of the first `count` values (all of them once the ring is full).
 template <size_t N>
@@ -60,6 +65,7 @@ void AdaptiveGazeFilter::reset() {
   recentNext_ = recentCount_ = 0;
   runLength_ = 0;
   sinceJump_ = 0;
+  wildShare_ = kWildShareLimit;  // cautious until measured
   oscillating_ = false;
   intervalCount_ = 0;
   intervalMs_ = 1000.0f / 60.0f;
@@ -219,12 +225,15 @@ float AdaptiveGazeFilter::jumpRadius(int m) const {
   return std::max(3.8f * noise_ * std::sqrt(2.0f / static_cast<float>(m)), floor_) + 0.8f * oscillation_;
 }
 
-// Slow trackers (two samples a window): two samples that agree closely, or
-// three that agree as usual. Two wild samples in a row seldom agree that
-// closely; a landing mostly does, and otherwise costs one sample.
+// Slow trackers (two samples a window) with heavy-tailed noise: two samples
+// that agree closely, or three that agree as usual. Two wild samples in a row
+// seldom agree that closely; a landing mostly does, and otherwise costs one
+// sample.
 bool AdaptiveGazeFilter::confirm(int m, GazePoint* mean, int* used) const {
   *used = m;
-  if (m > 2) return confirmNewFixation(m, agreeRadius(m), mean);
+  // Gaussian noise seldom puts two samples in a row far out: two that agree
+  // as usual will do.
+  if (m > 2 || wildShare_ < kWildShareLimit) return confirmNewFixation(m, agreeRadius(m), mean);
   if (confirmNewFixation(2, std::max(kTightAgree * noise_ + oscillation_, floor_ / 2.0f), mean)) return true;
   *used = 3;
   return confirmNewFixation(3, agreeRadius(3), mean);
@@ -274,7 +283,16 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
     point_.x += w * (s.x - point_.x);
     point_.y += w * (s.y - point_.y);
   }
-  if (haveFixation_) measureSlow();
+  if (haveFixation_) {
+    measureSlow();
+    // The share of wild samples in a settled fixation: about 1 % beyond
+    // three standard deviations for Gaussian noise, several times that for
+    // heavy-tailed noise.
+    if (sinceJump_ >= kSettledSamples) {
+      const bool wild = std::hypot(s.x - point_.x, s.y - point_.y) > 3.0f * noise_ + oscillation_;
+      wildShare_ += kWildShareWeight * ((wild ? 1.0f : 0.0f) - wildShare_);
+    }
+  }
   return point_;
 }
 
