@@ -180,6 +180,24 @@ void App::seedGazeFilterFromCheck() {
   }
 }
 
+// The gaze check page gets the tracker's raw samples while its targets are
+// shown; its result is kept in the user folder and the filter starts from it.
+void App::runGazeCheckPage() {
+  GazeTap& tap = gaze_.input().tap();
+  const bool checking = pages_.isOpen(&gazeCheckPage_) && gazeCheckPage_.running();
+  if (checking != tap.on()) tap.setOn(checking);
+  tap.drain([this](const GazeTap::Sample& s) { gazeCheckPage_.addSample(GazeCheckSample{s.tMs, s.x, s.y}); });
+  GazeCheckResult result;
+  if (!gazeCheckPage_.takeResult(&result)) return;
+  std::string error;
+  if (saveGazeCheck(folders_.user, result, &error)) {
+    log_.line("Gaze check kept in " + folders_.user + kGazeCheckFile);
+  } else {
+    log_.line("Gaze check: " + error);
+  }
+  gaze_.input().filter().adaptive().seed(result.overall);
+}
+
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
 
 void App::createControls() {
@@ -386,6 +404,7 @@ void App::update() {
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
+  runGazeCheckPage();
   CommandList posted;
   pages_.top()->update(ui_, posted);
   for (const Command& c : posted.commands) dispatch(c);

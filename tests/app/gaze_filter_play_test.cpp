@@ -190,5 +190,48 @@ TEST_F(GazeFilterPlayTest, FilterStartsFromTheGazeCheck) {
   EXPECT_GE(damaged.matchedShare, 0.97);
 }
 
+// The gaze check page, opened from the advanced page: the player looks at
+// the five targets; the result is kept in the user folder and told on the page.
+TEST_F(GazeFilterPlayTest, GazeCheckPageKeepsItsResult) {
+  PlayRun run;
+  run.folders.resource = std::string(SORVANE_RESOURCE_DIR) + "/";
+  run.folders.user = (dir_ / "user").string() + "/";
+  run.keepTake = false;
+  auto event = [](int64_t t, ScriptEventKind kind, float x = 0, float y = 0, int key = 0, bool alt = false) {
+    ScriptEvent e;
+    e.tMs = t;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.key = key;
+    e.alt = alt;
+    return e;
+  };
+  run.script.push_back(event(500, ScriptEventKind::Key, 0, 0, 'X', true));  // the advanced page
+  run.script.push_back(event(1000, ScriptEventKind::Click, 0.46f * kW, 0.58f * kH));
+  BotOptions o;
+  o.mode = BotMode::GazeCheck;
+  o.startMs = 1000;
+  o.nystagmusPx = 40;
+  NoteLayout layout;
+  layout.computeGeometry(kW, kH);
+  for (const GazeSample& s : sampleGaze(planFixations(BotSong{}, layout, o), o))
+    if (s.tMs > 1000) run.script.push_back(event(s.tMs, ScriptEventKind::Gaze, s.x, s.y));
+  run.script.push_back(event(12500, ScriptEventKind::End));
+  HeadlessGraphics g(kW, kH);
+  const PlayReport r = runHeadless(run, g, {});
+
+  bool opened = false;
+  for (const PlayReport::Named& p : r.pages) opened |= p.name == "gazeCheck";
+  EXPECT_TRUE(opened);
+  const std::string kept = std::string("Gaze check kept in <user folder>/") + kGazeCheckFile;
+  EXPECT_NE(std::find(r.log.begin(), r.log.end(), kept), r.log.end());
+  GazePrecision p;
+  std::string error;
+  ASSERT_TRUE(loadGazeCheck((dir_ / "user").string() + "/", &p, &error)) << error;
+  EXPECT_NEAR(p.rateHz, 60, 3);
+  EXPECT_GT(p.oscillationPx, 20);
+}
+
 }  // namespace
 }  // namespace sorvane
