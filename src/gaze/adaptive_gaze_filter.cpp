@@ -66,6 +66,7 @@ void AdaptiveGazeFilter::reset() {
   runLength_ = 0;
   sinceJump_ = 0;
   wildShare_ = kWildShareLimit;  // cautious until measured
+  lastFar_ = false;
   oscillating_ = false;
   intervalCount_ = 0;
   intervalMs_ = 1000.0f / 60.0f;
@@ -288,9 +289,14 @@ GazePoint AdaptiveGazeFilter::filter(GazePoint raw, float screenHeight, uint32_t
     // The share of wild samples in a settled fixation: about 1 % beyond
     // three standard deviations for Gaussian noise, several times that for
     // heavy-tailed noise.
+    // A far sample counts as wild only when the next one is back: the
+    // samples that leave a fixation for the next key are no noise.
     if (sinceJump_ >= kSettledSamples) {
-      const bool wild = std::hypot(s.x - point_.x, s.y - point_.y) > 3.0f * noise_ + oscillation_;
-      wildShare_ += kWildShareWeight * ((wild ? 1.0f : 0.0f) - wildShare_);
+      const bool far = std::hypot(s.x - point_.x, s.y - point_.y) > 3.0f * noise_ + oscillation_;
+      if (!far) wildShare_ += kWildShareWeight * ((lastFar_ ? 1.0f : 0.0f) - wildShare_);
+      lastFar_ = far;
+    } else {
+      lastFar_ = false;
     }
   }
   return point_;
