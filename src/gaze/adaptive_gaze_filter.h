@@ -4,8 +4,8 @@
 // milliseconds and pixels, so that a 30 Hz and a 120 Hz tracker, a precise
 // and a noisy one, behave alike.
 //
-// What it measures (over the last 64 samples, robustly, so saccades, blinks
-// and single wild samples do not count):
+// What it measures (over about the last 64 samples, with medians, so
+// saccades, blinks and single wild samples do not count):
 //   rate        the sample interval
 //   noise       the sample-to-sample scatter (precision), per axis, from
 //               second differences
@@ -13,6 +13,7 @@
 //               the last 40 ms of a fixation strays beyond what the noise
 //               explains, as an amplitude
 //   spread      the scatter around the fixation, noise and oscillation
+//   wild share  how often a single sample lies far out (heavy-tailed noise)
 //
 // How it filters:
 //   - The output is the mean of the current fixation's samples (a running
@@ -20,9 +21,11 @@
 //     averaged, not followed to its ends.
 //   - A new fixation is confirmed when the last samples covering the
 //     confirmation time (20 ms per "fixation sample" of the responsiveness
-//     setting, half an oscillation when there is one) agree with each other
-//     and their mean lies clearly away from the current fixation; the output
-//     then jumps there.
+//     setting, half an oscillation when there is one; at least three
+//     samples above 40 Hz) agree with each other and their mean lies clearly
+//     away from the current fixation; the output then jumps there. At 30 Hz
+//     with heavy-tailed noise two samples must agree closely, or three.
+//   - The hold past a sounding key's edge follows the noise the point keeps.
 //   - A sample back after a blink or a gap is judged against the fixation
 //     before it: near it, it simply continues that fixation.
 //   - Samples at exactly (0, 0) or not a number are lost samples (the
