@@ -40,6 +40,8 @@ constexpr int kCheckValues = 24;
 constexpr float kWildShareLimit = 0.03f;
 constexpr float kWildShareWeight = 1.0f / 64.0f;
 constexpr int kSettledSamples = 4;
+// Noise below this share of the screen height (4 px on a laptop) is next to none.
+constexpr float kNearlyNoiseless = 0.005f;
 
 // The median of the first `count` values (all of them once the ring is full).
 template <size_t N>
@@ -67,6 +69,7 @@ void AdaptiveGazeFilter::reset() {
   sinceJump_ = 0;
   wildShare_ = kWildShareLimit;  // cautious until measured
   lastFar_ = false;
+  nearlyNoiseless_ = false;
   oscillating_ = false;
   intervalCount_ = 0;
   intervalMs_ = 1000.0f / 60.0f;
@@ -160,7 +163,8 @@ int AdaptiveGazeFilter::windowSamples() const {
   const int m = static_cast<int>(std::ceil(confirmMs_ / intervalMs_ - 0.3f));
   // Never fewer than three samples where they come fast enough: two wild
   // samples in a row must not make a fixation.
-  return std::clamp(m, intervalMs_ < kThreeSamplesBelowMs ? 3 : 2, kMaxWindow);
+  // (A tracker with next to no noise has no wild samples to fear.)
+  return std::clamp(m, intervalMs_ < kThreeSamplesBelowMs && !nearlyNoiseless_ ? 3 : 2, kMaxWindow);
 }
 
 void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSamples) {
@@ -176,7 +180,11 @@ void AdaptiveGazeFilter::updateThresholds(float screenHeight, int fixationSample
   oscillation_ = oscillating_ ? amplitude : 0.0f;
   spread_ = std::sqrt(noise_ * noise_ + oscillation_ * oscillation_ / 4.0f);
 
-  const float confirm = kConfirmMsPerSample * static_cast<float>(std::max(fixationSamples, 1));
+  // Next to no noise (a still head on a precise tracker, or a recording
+  // made without noise): half the confirmation time tells it from a saccade.
+  nearlyNoiseless_ = noise_ < kNearlyNoiseless * screenHeight && wildShare_ < kWildShareLimit;
+  const float confirm = kConfirmMsPerSample * static_cast<float>(std::max(fixationSamples, 1)) *
+                        (nearlyNoiseless_ ? 0.5f : 1.0f);
   confirmMs_ = oscillation_ > 0.0f ? std::max(confirm, kOscillationConfirmMs) : confirm;
   const int m = windowSamples();
   const float mf = static_cast<float>(m);

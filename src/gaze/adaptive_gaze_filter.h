@@ -129,6 +129,7 @@ class AdaptiveGazeFilter {
   int sinceJump_ = 0;  // samples since the fixation began
   float wildShare_ = 0.0f;  // of settled fixation samples beyond 3 x the noise
   bool lastFar_ = false;
+  bool nearlyNoiseless_ = false;
   // Thresholds, pixels.
   float noise_ = 0.0f, spread_ = 0.0f, oscillation_ = 0.0f;
   float stayRadius_ = 0.0f, floor_ = 0.0f;
