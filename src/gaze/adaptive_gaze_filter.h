@@ -21,7 +21,7 @@
 //     averaged, not followed to its ends.
 //   - A new fixation is confirmed when the last samples covering the
 //     confirmation time (20 ms per "fixation sample" of the responsiveness
-//     setting, half an oscillation when there is one; at least three
+//     setting, 90 ms at least when the eyes swing; at least three
 //     samples above 40 Hz) agree with each other and their mean lies clearly
 //     away from the current fixation; the output then jumps there. At 30 Hz
 //     with heavy-tailed noise two samples must agree closely, or three.
@@ -60,7 +60,7 @@ class AdaptiveGazeFilter {
   static constexpr float kAverageMs = 400.0f;  // the fixation mean's memory
   static constexpr float kConfirmMsPerSample = 20.0f;
   static constexpr float kThreeSamplesBelowMs = 25.0f;  // sample interval (above 40 Hz)
-  static constexpr float kOscillationConfirmMs = 125.0f;  // half a 4 Hz oscillation
+  static constexpr float kOscillationConfirmMs = 90.0f;  // most of half a 4 Hz swing
   static constexpr float kShortWindowMs = 40.0f;  // for telling slow swings from noise
   static constexpr uint32_t kPauseMs = 3000;  // then the rate is measured anew
 
