@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "gaze/gaze_check.h"
+
 #include <ctime>
 
 #include "app/play_script.h"
@@ -164,8 +166,39 @@ void App::readSettingsFile() {
   m.print(logStream_);
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
+  seedGazeFilterFromCheck();
   play_.applyParameters(parameters_.record, text_);
   oscOpened_ = osc_->open(text_.oscListenAddress);
+}
+
+// The adaptive gaze filter starts from the last gaze check's figures, if any.
+void App::seedGazeFilterFromCheck() {
+  GazePrecision p;
+  std::string error;
+  if (loadGazeCheck(folders_.user, &p, &error)) {
+    gaze_.input().filter().adaptive().seed(p);
+    log_.line("Gaze filter: starting from the gaze check in " + folders_.user + kGazeCheckFile);
+  } else if (!error.empty()) {
+    log_.line("Gaze filter: " + error);
+  }
+}
+
+// The gaze check page gets the tracker's raw samples while its targets are
+// shown; its result is kept in the user folder and the filter starts from it.
+void App::runGazeCheckPage() {
+  GazeTap& tap = gaze_.input().tap();
+  const bool checking = pages_.isOpen(&gazeCheckPage_) && gazeCheckPage_.running();
+  if (checking != tap.on()) tap.setOn(checking);
+  tap.drain([this](const GazeTap::Sample& s) { gazeCheckPage_.addSample(GazeCheckSample{s.tMs, s.x, s.y}); });
+  GazeCheckResult result;
+  if (!gazeCheckPage_.takeResult(&result)) return;
+  std::string error;
+  if (saveGazeCheck(folders_.user, result, &error)) {
+    log_.line("Gaze check kept in " + folders_.user + kGazeCheckFile);
+  } else {
+    log_.line("Gaze check: " + error);
+  }
+  gaze_.input().filter().adaptive().seed(result.overall);
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
@@ -255,6 +288,9 @@ void App::startBackgroundThread() {
                      [this] {
                        GazeInput& in = gaze_.input();
                        if (recording_.load()) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
+                       // The adaptive filter sets the hold past a key's edge.
+                       play_.selector().holdPastEdge.store(
+                           in.filter().classic() ? 0.0f : in.filter().adaptive().holdPx());
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));
@@ -388,6 +424,7 @@ void App::update() {
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
+  runGazeCheckPage();
   CommandList posted;
   pages_.top()->update(ui_, posted);
   for (const Command& c : posted.commands) dispatch(c);

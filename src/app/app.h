@@ -36,6 +36,7 @@
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
 #include "ui/advanced_page.h"
+#include "ui/gaze_check_page.h"
 #include "ui/main_screen.h"
 #include "ui/options_page.h"
 #include "ui/ui_context.h"
@@ -120,6 +121,8 @@ class App final : private NoteSentObserver {
   void openCatalogFolder();             // 14
   void chooseGazeSourceAndFrameRate();  // 15
   void readSettingsFile();              // 16
+  void seedGazeFilterFromCheck();       // after the settings: the last gaze check, if any
+  void runGazeCheckPage();              // every update: samples in, the result kept
   void applyBackgroundColour();         // 17
   void createControls();                // 18
   void resetInstrumentToFreePlay();     // 19
@@ -266,6 +269,7 @@ class App final : private NoteSentObserver {
   MainScreen mainScreen_;
   OptionsPage optionsPage_;
   AdvancedPage advancedPage_;
+  GazeCheckPage gazeCheckPage_;
   KeyboardModes modes_;
   int scaleIndex_ = 0;          // into scales_
   int chordSetIndex_ = -1;      // into chordSets_; -1 while a scale is chosen

@@ -65,6 +65,8 @@ void printUsage(std::ostream& out) {
          "                           run the whole program headless on a script\n"
          "  sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv [...]\n"
          "                           write the play script of a simulated player on a noisy tracker\n"
+         "  sorvane gaze-check --recording FILE [--save]\n"
+         "                           measure a recorded gaze check; --save keeps it for the gaze filter\n"
          "  sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
          "                           make instruments of your own from a SoundFont\n"
          "  sorvane import-midi FILE.mid [--melody-track N] [--title TEXT] [--force]\n"

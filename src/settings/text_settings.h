@@ -28,9 +28,10 @@ struct TextSettings {
   double mouseResponsiveness = 410;      // divided by 100: the dispersion factor
   int gazeCircleOnStart = 0;
   int filterOutAfterBlink = 150;         // milliseconds
-  // How far tracker samples may scatter and still be a fixation, in
-  // 1/10000 of the screen height per millisecond of sample interval.
-  int fixationDispersion = 7;
+  // Set: the classic gaze filter, and how far tracker samples may scatter
+  // and still be a fixation, in 1/10000 of the screen height per millisecond
+  // of sample interval. 0 (unset): the adaptive filter.
+  int fixationDispersion = 0;
   // Colours of C, C#, D, ... B ("color_do" .. "color_si").
   std::array<Color, 12> noteColors{{{255, 0, 0}, {136, 0, 0}, {255, 134, 0}, {191, 131, 64},
                                     {255, 255, 0}, {0, 255, 0}, {136, 136, 0}, {0, 255, 255},

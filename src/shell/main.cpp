@@ -18,6 +18,7 @@
 #include "app/command_line_tools.h"
 #include "app/play_command.h"
 #include "cli/bot.h"
+#include "cli/gaze_check_command.h"
 #include "cli/inspect.h"
 #include "cli/import_midi.h"
 #include "platform/clock.h"
@@ -190,6 +191,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
   if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
   if (first == "bot") return runBot(rest, std::cout, std::cerr);
+  if (first == "gaze-check") return runGazeCheck(rest, std::cout, std::cerr, computeFolders(executableDir()).user);
   if (first == "import-sf2") return runImportSf2Command(rest, std::cout, std::cerr);
   if (first == "import-midi") return runImportMidi(rest, std::cout, std::cerr, userDataFolder());
   if (first == "--screenshot" || first == "--frames") {
