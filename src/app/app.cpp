@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/play_script.h"
+#include "gaze/gaze_check.h"
 #include "settings/config_messages.h"
 #include "settings/scales_file.h"
 #include "ui/label.h"
@@ -23,7 +24,9 @@ App::App(AppDevices& d, AppOptions options)
       sound_(d.clock, d.audio, options_.folders.resource, d.log.sink()),
       play_(d.clock, d.midiOut, d.midiIn, d.log.sink()),
       gaze_(d.clock, d.eyeX, d.intelliGaze, d.log.sink()),
-      songs_(d.clock, sound_, play_, options_.folders.resource, options_.flags.midi, d.log),
+      songs_(d.clock, sound_, play_, options_.folders.resource,
+             options_.folders.userData.empty() ? std::string() : options_.folders.userData + "catalog",
+             options_.flags.midi, d.log),
       scores_(options_.folders.user, options_.folders.resource + "times.ttf", d.log),
       songRun_(d.clock, sound_, play_, d.midiOut, songs_.loader().exercise(), songs_.loader().settings(),
                songs_.loader().song(), d.log, scores_,
@@ -71,6 +74,7 @@ void App::setup() {
   createGazeHistory();
   connectEyeTracker();
   createSmoothVelocityButton();
+  collectDeviceNotice();
   startBackgroundThread();
 }
 
@@ -159,12 +163,43 @@ void App::chooseGazeSourceAndFrameRate() {
 
 void App::readSettingsFile() {
   ConfigMessages m;
-  loadTextSettings(folders_.resource, &text_, &m);
+  loadLayeredTextSettings(folders_.resource, folders_.user, &text_, &m);
   m.print(logStream_);
   logStream_.flush();
   gaze_.applySettings(text_, parameters_.record);
+  seedGazeFilterFromCheck();
   play_.applyParameters(parameters_.record, text_);
-  osc_->open(text_.oscListenAddress);
+  oscOpened_ = osc_->open(text_.oscListenAddress);
+}
+
+// The adaptive gaze filter starts from the last gaze check's figures, if any.
+void App::seedGazeFilterFromCheck() {
+  GazePrecision p;
+  std::string error;
+  if (loadGazeCheck(folders_.user, &p, &error)) {
+    gaze_.input().filter().adaptive().seed(p);
+    log_.line("Gaze filter: starting from the gaze check in " + folders_.user + kGazeCheckFile);
+  } else if (!error.empty()) {
+    log_.line("Gaze filter: " + error);
+  }
+}
+
+// The gaze check page gets the tracker's raw samples while its targets are
+// shown; its result is kept in the user folder and the filter starts from it.
+void App::runGazeCheckPage() {
+  GazeTap& tap = gaze_.input().tap();
+  const bool checking = pages_.isOpen(&gazeCheckPage_) && gazeCheckPage_.running();
+  if (checking != tap.on()) tap.setOn(checking);
+  tap.drain([this](const GazeTap::Sample& s) { gazeCheckPage_.addSample(GazeCheckSample{s.tMs, s.x, s.y}); });
+  GazeCheckResult result;
+  if (!gazeCheckPage_.takeResult(&result)) return;
+  std::string error;
+  if (saveGazeCheck(folders_.user, result, &error)) {
+    log_.line("Gaze check kept in " + folders_.user + kGazeCheckFile);
+  } else {
+    log_.line("Gaze check: " + error);
+  }
+  gaze_.input().filter().adaptive().seed(result.overall);
 }
 
 void App::applyBackgroundColour() { background_ = text_.backgroundColor; }
@@ -255,6 +290,9 @@ void App::startBackgroundThread() {
                      [this] {
                        GazeInput& in = gaze_.input();
                        if (recording_.load()) recorder_->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
+                       // The adaptive filter sets the hold past a key's edge.
+                       play_.selector().holdPastEdge.store(
+                           in.filter().classic() ? 0.0f : in.filter().adaptive().holdPx());
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));
@@ -394,6 +432,7 @@ void App::update() {
     window_.setFullscreen(optionsPage_.fullscreen.selected);
   }
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
+  if (!deviceNotice_.empty() && deviceNoticeFromMs_ < 0) deviceNoticeFromMs_ = clock_.millis();
   if (state_.helpView || modes_.interfaceSuspended) return;
   songRun_.update(sessionControls(), modes_.visualGuide);
   if (songRun_.takeRecorded()) songs_.screen().refreshStars();
@@ -405,6 +444,7 @@ void App::update() {
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped(state_.helpView)) return;  // metronome view 1 shows no buttons
   fillMainScreenState();
+  runGazeCheckPage();
   CommandList posted;
   pages_.top()->update(ui_, posted);
   for (const Command& c : posted.commands) dispatch(c);
@@ -592,6 +632,7 @@ void App::draw() {
     gaze_.input().checkGazePresence(g_);
   }
   play_.drawInactiveMessage(g_, view_);
+  drawDeviceNotice();
 }
 
 void App::fillViewState() {

@@ -36,6 +36,7 @@
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
 #include "ui/advanced_page.h"
+#include "ui/gaze_check_page.h"
 #include "ui/main_screen.h"
 #include "ui/options_page.h"
 #include "ui/ui_context.h"
@@ -79,6 +80,9 @@ class App final : private NoteSentObserver {
   // quit, and cut the start's instrument load short so the exit need not
   // wait for it.  [main]
   void requestStop();
+  // A second start's flags ("-midi", "-ASIO_ON", "-recordGaze"), applied as
+  // their buttons would; returns one line saying what is now on. [main]
+  std::string applyForwardedFlags(const std::vector<std::string>& flags);
 
   const AppState& state() const { return state_; }
   bool running() const { return state_.running.load(); }
@@ -120,6 +124,8 @@ class App final : private NoteSentObserver {
   void openCatalogFolder();             // 14
   void chooseGazeSourceAndFrameRate();  // 15
   void readSettingsFile();              // 16
+  void seedGazeFilterFromCheck();       // after the settings: the last gaze check, if any
+  void runGazeCheckPage();              // every update: samples in, the result kept
   void applyBackgroundColour();         // 17
   void createControls();                // 18
   void resetInstrumentToFreePlay();     // 19
@@ -255,6 +261,14 @@ class App final : private NoteSentObserver {
   bool recordedBefore_ = false;              // a second recording appends
   OscSource& oscSource_;
   std::unique_ptr<OscReceiver> osc_;
+  // What the devices opened at setup could not give the player (no sound, no
+  // OSC input), shown at the bottom of the screen for a while once running
+  // (app_device_notice.cpp). [main]
+  bool oscOpened_ = true;
+  std::string deviceNotice_;
+  int64_t deviceNoticeFromMs_ = -1;
+  void collectDeviceNotice();
+  void drawDeviceNotice();
   // Subsystems.
   AppSound sound_;
   AppPlay play_;
@@ -265,6 +279,7 @@ class App final : private NoteSentObserver {
   MainScreen mainScreen_;
   OptionsPage optionsPage_;
   AdvancedPage advancedPage_;
+  GazeCheckPage gazeCheckPage_;
   KeyboardModes modes_;
   int scaleIndex_ = 0;          // into scales_
   int chordSetIndex_ = -1;      // into chordSets_; -1 while a scale is chosen

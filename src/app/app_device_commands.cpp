@@ -1,6 +1,9 @@
 // App: the advanced page's set-up commands (sound interface and device,
-// buffer size, MIDI OUT and its port, split output) and the gaze recorder.
+// buffer size, MIDI OUT and its port, split output), the gaze recorder, and
+// the start flags a second start forwards.
 #include "app/app.h"
+
+#include "platform/command_line.h"
 
 namespace sorvane {
 
@@ -77,6 +80,42 @@ void App::setGazeRecorder(bool on) {
   recordedBefore_ = true;
   log_.line("Recording gaze into " + path);
   recording_.store(true);
+}
+
+// What a second start asks for: the same as the start flag would have done
+// at this start ("-midi" also locks "MIDI OUT" on).
+std::string App::applyForwardedFlags(const std::vector<std::string>& words) {
+  const StartFlags f = parseStartFlags(words);
+  std::string said = "the running instrument came to the front";
+  if (f.asio) {
+    AudioOutput& out = sound_.output();
+    if (!out.asio()) {
+      advancedPage_.asio.selected = true;
+      dispatchDevice(Command{CommandKind::AudioInterfaceSet, 1, CommandSource::Key, {}});
+    }
+    said += out.asio() && out.running() ? "; it plays through JACK"
+                                        : "; JACK could not be opened (is the JACK server running?)";
+  }
+  if (f.midi) {
+    const bool wasOn = advancedPage_.midiOut.selected;
+    advancedPage_.midiOut.selected = true;
+    advancedPage_.midiLocked = true;
+    if (!wasOn) setMidiOut(true);
+    const MidiPortMenu& ports = play_.midiPorts();
+    said += ports.selected >= 0 ? "; MIDI OUT is on, to " + ports.entries[static_cast<size_t>(ports.selected)]
+                                : "; MIDI OUT is on, but no MIDI output port could be opened";
+  }
+  if (f.recordGaze) {
+    setGazeRecorder(true);
+    said += recording_.load() ? "; gaze is recorded into " + folders_.user + "gazeRecording.csv"
+                              : "; gaze recording could not start (see the log)";
+  }
+  log_.line("Second start" + std::string(words.empty() ? "" : " with") + [&] {
+    std::string w;
+    for (const std::string& s : words) w += " " + s;
+    return w;
+  }() + ": " + said);
+  return said;
 }
 
 }  // namespace sorvane

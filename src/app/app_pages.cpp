@@ -23,6 +23,7 @@ void App::createPages(const ControlFactory& f) {
   a.calibrationLabel = calibrationLabel_;
   a.midiccDistance = text_.midiccDistance;
   advancedPage_.setup(f, a, parameters_.record);
+  gazeCheckPage_.setup(f);
 }
 
 bool App::dispatchPage(const Command& c) {
@@ -77,6 +78,7 @@ Page* App::pageNamed(const std::string& name) {
   if (name == CatalogScreen::kName) return &songs_.screen();
   if (name == OptionsPage::kName) return &optionsPage_;
   if (name == AdvancedPage::kName) return &advancedPage_;
+  if (name == GazeCheckPage::kName) return &gazeCheckPage_;
   return nullptr;
 }
 

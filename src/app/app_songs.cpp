@@ -3,14 +3,14 @@
 namespace sorvane {
 
 AppSongs::AppSongs(const Clock& clock, AppSound& sound, AppPlay& play, const std::string& resourceDir,
-                   bool midiOut, Log& log)
+                   const std::string& userCatalog, bool midiOut, Log& log)
     : sound_(sound),
       play_(play),
       midiOut_(midiOut),
       resourceDir_(resourceDir),
       log_(log),
       load_(clock, environment(), log),
-      catalog_(resourceDir + "catalog"),
+      catalog_(resourceDir + "catalog", userCatalog),
       screen_(catalog_) {}
 
 SongEnvironmentCalls AppSongs::environment() {

@@ -28,8 +28,9 @@ class AppSongs {
   // the free-play keyboard from its parameters).
   using FreePlay = std::function<void()>;
 
-  AppSongs(const Clock& clock, AppSound& sound, AppPlay& play, const std::string& resourceDir, bool midiOut,
-           Log& log);
+  // `userCatalog`: the user's own song folder, listed after the shipped ones (empty: none).
+  AppSongs(const Clock& clock, AppSound& sound, AppPlay& play, const std::string& resourceDir,
+           const std::string& userCatalog, bool midiOut, Log& log);
 
   // Step 14: the catalog folder and its page.  [main]
   // `communicate`: "Communicate" is offered on the catalog page.

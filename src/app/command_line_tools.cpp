@@ -49,9 +49,12 @@ bool parseScreenshotArgs(const std::vector<std::string>& args, ScreenshotRequest
 void printUsage(std::ostream& out) {
   out << "Usage:\n"
          "  sorvane                  play the instrument (the mouse stands in for the eye tracker)\n"
-         "  sorvane -ASIO_ON         ... with the low-latency audio interface (JACK)\n"
-         "  sorvane -midi            ... with MIDI OUT on, and kept on\n"
-         "  sorvane -recordGaze      ... recording gaze, mouse and keys for sorvane play\n"
+         "  sorvane -ASIO_ON, --jack ... with the low-latency audio interface (JACK)\n"
+         "  sorvane -midi, --midi    ... with MIDI OUT on, and kept on\n"
+         "  sorvane -recordGaze, --record-gaze\n"
+         "                           ... recording gaze, mouse and keys for sorvane play\n"
+         "                           (while it runs, a second start hands its flags over: exit 0 when\n"
+         "                           the running one answered, 3 when it could not be reached)\n"
          "  sorvane --screenshot FILE [--frames N]\n"
          "                           run N frames (default 1), write the last one as PNG, exit\n"
          "  sorvane inspect FILE [--json]\n"
@@ -62,14 +65,21 @@ void printUsage(std::ostream& out) {
          "                           run the whole program headless on a script\n"
          "  sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv [...]\n"
          "                           write the play script of a simulated player on a noisy tracker\n"
+         "  sorvane gaze-check --recording FILE [--save]\n"
+         "                           measure a recorded gaze check; --save keeps it for the gaze filter\n"
          "  sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
          "                           make instruments of your own from a SoundFont\n"
+         "  sorvane import-midi FILE.mid [--melody-track N] [--title TEXT] [--force]\n"
+         "                           make a song of your own from a MIDI file\n"
          "  sorvane --help | --version\n"
          "\n"
          "Files: resources in $PROGRAMDATA/Sorvane/ (else the installed data folder);\n"
-         "parameters and the logs logFile.txt, errorLog.txt in $APPDATA/Sorvane/\n"
-         "(else $XDG_CONFIG_HOME/sorvane/ or ~/.config/sorvane/); your own instruments in\n"
-         "$XDG_DATA_HOME/sorvane/ (else ~/.local/share/sorvane/).\n";
+         "parameters, the logs logFile.txt, errorLog.txt and your own settings.txt (keys that\n"
+         "replace the shipped ones) in $APPDATA/Sorvane/ (else $XDG_CONFIG_HOME/sorvane/ or\n"
+         "~/.config/sorvane/); your own instruments and songs (catalog/) in $XDG_DATA_HOME/sorvane/\n"
+         "(else ~/.local/share/sorvane/).\n"
+         "Documentation: man sorvane, and /usr/share/doc/sorvane/ (README.md; docs/songs.md, the\n"
+         "song formats).\n";
 }
 
 void printVersion(std::ostream& out) {

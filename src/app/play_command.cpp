@@ -1,5 +1,9 @@
 #include "app/play_command.h"
 
+#include <cctype>
+
+#include "sound/instrument_catalog.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,12 @@
 
 namespace sorvane {
 namespace {
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 
 namespace fs = std::filesystem;
 
@@ -171,6 +181,22 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::error_code ec;
     const std::string dir = fs::absolute(a.userDir, ec).lexically_normal().string();
     run.folders.user = dir.back() == '/' ? dir : dir + "/";
+  }
+  if (!a.instrument.empty()) {
+    // A misspelt instrument would otherwise play the first one and look like success.
+    InstrumentCatalog catalog;
+    catalog.load(run.folders.resource, run.folders.userData, {});
+    std::string names;
+    bool found = false;
+    for (const InstrumentEntry& e : catalog.entries()) {
+      found = found || lowerCase(e.name) == lowerCase(a.instrument);
+      names += (names.empty() ? "" : ", ") + e.name;
+    }
+    if (!found) {
+      err << "sorvane play: --instrument: no instrument named \"" << a.instrument << "\"; the catalog has: " << names
+          << "\n";
+      return 2;
+    }
   }
   run.settingsFile = a.settings;
   run.exercise = a.exercise;

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "cli/arg_numbers.h"
 #include "platform/clock.h"
+#include "songs/exercise_keyboard.h"
 #include "songs/exercise_loader.h"
 
 namespace sorvane {
@@ -13,9 +15,13 @@ namespace {
 
 void usage(std::ostream& out) {
   out << "usage: sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv\n"
+         "       sorvane bot --mode gaze-check --out SCRIPT.csv (the five targets of the gaze check)\n"
          "                   [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]\n"
          "                   [--saccade-ms 40] [--latency-ms 150]\n"
          "                   [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]\n"
+         "                   [--noise-tail gaussian|heavy] [--edge-offset-px 0]\n"
+         "                   [--loss-every-s 0] [--loss-ms 200] [--undershoot 0] [--glissade-px 0]\n"
+         "                   [--tracker-latency-ms 0] [--nystagmus-px 0] [--nystagmus-hz 4]\n"
          "                   [--pace-ms 1000] [--notes-per-step 2] [--dwell-ms 1000]\n"
          "                   [--start-ms 0]\n"
          "                   [--size 1366x768] [--seed 1]\n"
@@ -40,6 +46,14 @@ const std::map<std::string, NumberOption>& numberOptions() {
       {"--latency-ms", {0, 5000, [](BotOptions* o, double v) { o->latencyMs = v; }}},
       {"--blink-every-s", {0, 3600, [](BotOptions* o, double v) { o->blinkEveryS = v; }}},
       {"--blink-ms", {0, 5000, [](BotOptions* o, double v) { o->blinkMs = v; }}},
+      {"--edge-offset-px", {0, 1000, [](BotOptions* o, double v) { o->edgeOffsetPx = v; }}},
+      {"--loss-every-s", {0, 3600, [](BotOptions* o, double v) { o->lossEveryS = v; }}},
+      {"--loss-ms", {0, 5000, [](BotOptions* o, double v) { o->lossMs = v; }}},
+      {"--undershoot", {0, 0.5, [](BotOptions* o, double v) { o->undershoot = v; }}},
+      {"--glissade-px", {0, 200, [](BotOptions* o, double v) { o->glissadePx = v; }}},
+      {"--tracker-latency-ms", {0, 1000, [](BotOptions* o, double v) { o->trackerLatencyMs = v; }}},
+      {"--nystagmus-px", {0, 500, [](BotOptions* o, double v) { o->nystagmusPx = v; }}},
+      {"--nystagmus-hz", {0.5, 20, [](BotOptions* o, double v) { o->nystagmusHz = v; }}},
       {"--pace-ms", {50, 60000, [](BotOptions* o, double v) { o->paceMs = v; }}},
       {"--dwell-ms", {100, 10000, [](BotOptions* o, double v) { o->dwellMs = v; }}},
       {"--start-ms", {0, 3.6e6, [](BotOptions* o, double v) { o->startMs = v; }}},
@@ -57,6 +71,7 @@ bool parseMode(const std::string& s, BotMode* m) {
   if (s == "rhythm") *m = BotMode::Rhythm;
   else if (s == "practice") *m = BotMode::Practice;
   else if (s == "memory") *m = BotMode::Memory;
+  else if (s == "gaze-check") *m = BotMode::GazeCheck;
   else return false;
   return true;
 }
@@ -67,8 +82,13 @@ bool parseOption(const std::string& a, const std::string& v, BotOptions* o, std:
   if (number != numberOptions().end()) {
     double d = 0;
     if (!parseDouble(v, d) || d < number->second.low || d > number->second.high) {
-      *error = a + " takes a number from " + std::to_string(static_cast<long long>(number->second.low)) +
-               " to " + std::to_string(static_cast<long long>(number->second.high)) + ", not \"" + v + "\"";
+      auto text = [](double x) {
+        std::ostringstream t;
+        t << x;
+        return t.str();
+      };
+      *error = a + " takes a number from " + text(number->second.low) + " to " + text(number->second.high) +
+               ", not \"" + v + "\"";
       return false;
     }
     number->second.set(o, d);
@@ -81,7 +101,10 @@ bool parseOption(const std::string& a, const std::string& v, BotOptions* o, std:
   else if (a == "--size") ok = parseSize(v, &o->width, &o->height);
   else if (a == "--seed") ok = parseInt(v, o->seed);
   else if (a == "--notes-per-step") ok = parseInt(v, o->notesPerStep) && o->notesPerStep >= 1 && o->notesPerStep <= 15;
-  else if (a == "--blink-samples") {
+  else if (a == "--noise-tail") {
+    ok = v == "gaussian" || v == "heavy";
+    o->noiseTail = v == "heavy" ? NoiseTail::Heavy : NoiseTail::Gaussian;
+  } else if (a == "--blink-samples") {
     ok = v == "none" || v == "zeros";
     o->blinkSamples = v == "zeros" ? BlinkSamples::Zeros : BlinkSamples::None;
   } else {
@@ -120,24 +143,31 @@ bool parseBotArgs(const std::vector<std::string>& args, BotOptions* o, bool* hel
     if (!parseOption(a, args[++i], o, error)) return false;
     modeGiven |= a == "--mode";
   }
-  if (o->exercise.empty() || o->out.empty() || !modeGiven) {
+  if ((o->exercise.empty() && o->mode != BotMode::GazeCheck) || o->out.empty() || !modeGiven) {
     *error = "--exercise, --mode and --out are required";
     return false;
   }
   return true;
 }
 
-void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int width, int height,
-                       NoteLayout* layout) {
-  layout->layouts = ex.layouts;
-  layout->currentLayout = 0;
+void layoutForExercise(const ExerciseKeyboard& k, int width, int height, NoteLayout* layout) {
+  // As the program shows a loaded exercise (AppPlay::showExercise): the
+  // semitone keys are on whenever the exercise marks one, which shrinks the ring.
   layout->freePlay = false;
-  layout->exerciseChords = settings.chords;
-  layout->params.semitonesOn = ex.keyState.semitonesUsed;
-  layout->keyUsed = ex.keyState.used;
-  layout->semitoneMark.assign(ex.keyState.semitoneMarker.begin(), ex.keyState.semitoneMarker.end());
-  layout->setKeyCount(ex.layouts.empty() ? 1 : static_cast<int>(ex.layouts.front().offsets.size()));
-  layout->setRotated(settings.rotate);
+  layout->layouts = k.layouts;
+  layout->currentLayout = 0;
+  layout->exerciseChords = k.chords;
+  layout->chordSet.clear();
+  layout->chordScale = k.chordScale;
+  layout->params.transpose = k.transpose;
+  layout->params.semitonesOn = k.semitonesOn;
+  layout->setKeyCount(k.keyCount > 0 ? k.keyCount
+                                     : (k.layouts.empty() ? 1 : static_cast<int>(k.layouts.front().offsets.size())));
+  layout->setRotated(k.rotated);
+  layout->keyUsed = k.keyUsed;
+  layout->keyUsed.resize(static_cast<size_t>(layout->keyCount()) + 1, true);
+  layout->semitoneMark = k.semitoneMark;
+  layout->semitoneMark.resize(static_cast<size_t>(layout->keyCount()) + 1, 0);
   layout->computeGeometry(width, height);
 }
 
@@ -155,7 +185,7 @@ bool loadBotExercise(const BotOptions& o, BotSong* botSong, NoteLayout* layout, 
     messages->push_back("sorvane bot: " + o.exercise + ": no melody to play");
     return false;
   }
-  layoutForExercise(ex, settings, o.width, o.height, layout);
+  layoutForExercise(exerciseKeyboard(ex, settings, params), o.width, o.height, layout);
   *botSong = songOf(ex, settings);
   return true;
 }
@@ -177,9 +207,13 @@ int runBot(const std::vector<std::string>& args, std::ostream& out, std::ostream
   BotSong botSong;
   NoteLayout layout;
   std::vector<std::string> messages;
-  const bool loaded = loadBotExercise(o, &botSong, &layout, &messages);
-  for (const std::string& m : messages) err << m << "\n";
-  if (!loaded) return 1;
+  if (o.mode == BotMode::GazeCheck) {
+    layout.computeGeometry(o.width, o.height);
+  } else {
+    const bool loaded = loadBotExercise(o, &botSong, &layout, &messages);
+    for (const std::string& m : messages) err << m << "\n";
+    if (!loaded) return 1;
+  }
   const std::vector<GazeSample> samples = sampleGaze(planFixations(botSong, layout, o), o);
 
   std::ofstream file(o.out, std::ios::binary | std::ios::trunc);

@@ -5,9 +5,13 @@
 // `sorvane play` (lines "t_ms,gaze,x,y", window pixels, origin top left).
 //
 //   sorvane bot --exercise FILE --mode rhythm|practice|memory --out SCRIPT.csv
+//   sorvane bot --mode gaze-check --out SCRIPT.csv [the noise options]
 //               [--rate 60] [--noise-px 20] [--offset-px N] [--drift-px 0]
 //               [--saccade-ms 40] [--latency-ms 150]
 //               [--blink-every-s 4] [--blink-ms 150] [--blink-samples none|zeros]
+//               [--noise-tail gaussian|heavy] [--edge-offset-px 0]
+//               [--loss-every-s 0] [--loss-ms 200] [--undershoot 0] [--glissade-px 0]
+//               [--tracker-latency-ms 0] [--nystagmus-px 0] [--nystagmus-hz 4]
 //               [--pace-ms 1000] [--notes-per-step 2] [--dwell-ms 1000] [--start-ms 0]
 //               [--size 1366x768] [--seed 1]
 //
@@ -27,10 +31,12 @@
 
 #include "instrument/note_layout.h"
 #include "songs/exercise_data.h"
+#include "songs/exercise_keyboard.h"
 
 namespace sorvane {
 
-enum class BotMode { Rhythm, Practice, Memory };
+// GazeCheck: the five targets of the gaze check, two seconds each (no exercise).
+enum class BotMode { Rhythm, Practice, Memory, GazeCheck };
 enum class BlinkSamples { None, Zeros };
 
 // The simulated player and tracker. Defaults stand for a consumer tracker at
@@ -53,6 +59,23 @@ enum class BlinkSamples { None, Zeros };
 //              one and a half times it), blinkMs long: 4 s and 150 ms (15 to 20
 //              blinks a minute, 100 to 400 ms each); the tracker sends no
 //              samples, or zero coordinates, during a blink
+// Further models, off by default (docs/bot.md has the figures behind them):
+//   noiseTail      heavy: the jitter is Student's t with 3 degrees of freedom,
+//                  scaled to the same interquartile range as the Gaussian
+//                  (wild samples now and then, as trackers give)
+//   edgeOffsetPx   an accuracy offset that grows with the square of the
+//                  distance from the screen's centre, reaching this at the
+//                  corners, in a direction drawn once per run (calibration)
+//   lossEveryS     bursts of lost samples (the tracker loses the eyes) at
+//                  intervals like the blinks', lossMs long
+//   undershoot     saccades land short by this share of their length, with a
+//                  glissade of glissadePx, and a corrective saccade follows
+//                  after kCorrectionMs
+//   trackerLatencyMs  every sample arrives this much after the eyes were there
+//   nystagmusPx, nystagmusHz  a pendular oscillation of the eyes, horizontal,
+//                  of this amplitude and frequency, throughout
+enum class NoiseTail { Gaussian, Heavy };
+
 struct BotOptions {
   std::string exercise;
   std::string out;
@@ -66,6 +89,15 @@ struct BotOptions {
   double blinkEveryS = 4.0;  // 0: no blinks
   double blinkMs = 150.0;
   BlinkSamples blinkSamples = BlinkSamples::None;
+  NoiseTail noiseTail = NoiseTail::Gaussian;
+  double edgeOffsetPx = 0.0;
+  double lossEveryS = 0.0;  // 0: no bursts
+  double lossMs = 200.0;
+  double undershoot = 0.0;  // share of the saccade's length
+  double glissadePx = 0.0;
+  double trackerLatencyMs = 0.0;
+  double nystagmusPx = 0.0;
+  double nystagmusHz = 4.0;
   double paceMs = 1000.0;  // practice mode: one target per pace
   // Memory mode plays through the note dwell buttons: each key is held
   // this long past the program's dwell time (1 s by default).
@@ -120,11 +152,10 @@ std::vector<GazeSample> sampleGaze(const std::vector<Fixation>& plan, const BotO
 // Writes the samples as `sorvane play` script lines.
 void writeScript(const std::vector<GazeSample>& samples, std::ostream& out);
 
-// Builds the keyboard the exercise is played on (its first layout's key
-// count, semitone keys when the melody needs them, its rotation), with the
-// geometry for the window.
-void layoutForExercise(const Exercise& ex, const ExerciseSettings& settings, int width, int height,
-                       NoteLayout* layout);
+// Builds the keyboard the program shows for a loaded exercise (its key
+// count, semitone keys whenever it marks one, its rotation), with the
+// geometry for the window: the player aims at the centres the program draws.
+void layoutForExercise(const ExerciseKeyboard& keyboard, int width, int height, NoteLayout* layout);
 
 // Loads `o.exercise` as the program does and builds what the player needs:
 // the song's timing and its keyboard for the window. False, with the

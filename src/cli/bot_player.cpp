@@ -6,6 +6,7 @@
 #include <random>
 
 #include "cli/bot.h"
+#include "gaze/gaze_check.h"
 
 namespace sorvane {
 namespace {
@@ -16,6 +17,17 @@ constexpr double kLookAheadMs = 200.0;
 // Samples the eyes stay on a target at least, so the tracker's fixation
 // filter (two samples by default) sees them before they move on.
 constexpr int kMinFixationSamples = 3;
+// A saccade that lands short is corrected this long after landing, by a
+// small saccade of kCorrectionSaccadeMs.
+constexpr double kCorrectionMs = 130.0;
+constexpr double kCorrectionSaccadeMs = 15.0;
+// A glissade: a wobble along the saccade that dies away within a few tens of ms.
+constexpr double kGlissadeDecayMs = 10.0;
+constexpr double kGlissadePeriodMs = 25.0;
+// Student's t with 3 degrees of freedom has quartiles at 0.765; the
+// Gaussian's are at 0.674: scaled so both have the same interquartile range.
+constexpr double kHeavyTailScale = 0.674 / 0.765;
+constexpr double kPiRad = 3.14159265358979323846;
 // The memory game's feedback follows a gesture by half a quarter, checked
 // once a frame (30 per second).
 constexpr double kFrameMs = 1000.0 / 30.0;
@@ -65,6 +77,11 @@ class Planner {
     return f.startMs;
   }
   double reactionMs() const { return o_.latencyMs + o_.saccadeMs; }
+  // A point that is no key (a gaze check's target).
+  void lookAtPoint(double arriveMs, Point point) {
+    lookAt(arriveMs, kRestKey);
+    plan_.back().point = point;
+  }
 
   std::vector<Fixation> finish(double holdMs) {
     plan_.back().endMs = plan_.back().startMs + holdMs;
@@ -151,6 +168,16 @@ void planMemory(const BotSong& song, Planner& p, const BotOptions& o) {
   }
 }
 
+// The gaze check: each target from when it appears, after the reaction time.
+void planGazeCheck(Planner& p, const BotOptions& o) {
+  for (int i = 0; i < kGazeCheckTargets; ++i) {
+    const GazeCheckPoint f = gazeCheckTargets()[static_cast<size_t>(i)];
+    p.lookAtPoint(o.startMs + i * kGazeCheckTargetMs + p.reactionMs(),
+                  Point{f.x * static_cast<float>(o.width), f.y * static_cast<float>(o.height)});
+  }
+  p.lookAt(o.startMs + kGazeCheckTargets * kGazeCheckTargetMs + p.reactionMs(), kRestKey);
+}
+
 // Uniform in [0, 1) and standard normal from the generator's raw output, so
 // the script is the same with every standard library.
 double uniform01(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
@@ -186,22 +213,80 @@ FixationNoise drawNoise(std::mt19937_64& rng, const BotOptions& o) {
 }
 
 // Blink onsets at intervals drawn between half and one and a half times the
-// mean, from a stream of their own so blinks do not shift the jitter.
+// mean, from a stream of their own so blinks do not shift the jitter. The
+// tracker's bursts of lost samples use the same model with their own stream.
 class Blinks {
  public:
-  explicit Blinks(const BotOptions& o) : o_(o), rng_(o.seed ^ 0x9E3779B97F4A7C15ull) { advance(0.0); }
+  Blinks(double everyS, double ms, uint64_t seed) : everyS_(everyS), ms_(ms), rng_(seed) { advance(0.0); }
   bool inBlink(double t) {
-    if (o_.blinkEveryS <= 0.0 || o_.blinkMs <= 0.0) return false;
-    while (t >= start_ + o_.blinkMs) advance(start_);
+    if (everyS_ <= 0.0 || ms_ <= 0.0) return false;
+    while (t >= start_ + ms_) advance(start_);
     return t >= start_;
   }
 
  private:
-  void advance(double from) { start_ = from + (0.5 + uniform01(rng_)) * o_.blinkEveryS * 1000.0; }
-  const BotOptions& o_;
+  void advance(double from) { start_ = from + (0.5 + uniform01(rng_)) * everyS_ * 1000.0; }
+  double everyS_, ms_;
   std::mt19937_64 rng_;
   double start_ = 0.0;
 };
+
+// What stays the same for the whole run: the direction of the calibration
+// error and the phase of a nystagmus. From a stream of their own.
+struct RunNoise {
+  double edgeX = 0, edgeY = 0;  // unit direction of the accuracy offset
+  double phase = 0;
+  explicit RunNoise(const BotOptions& o) {
+    std::mt19937_64 rng(o.seed ^ 0xC2B2AE3D27D4EB4Full);
+    const double a = uniform01(rng) * 2.0 * kPiRad;
+    edgeX = std::cos(a);
+    edgeY = std::sin(a);
+    phase = uniform01(rng) * 2.0 * kPiRad;
+  }
+  // The accuracy offset at a point: grows with the square of the distance
+  // from the screen's centre, edgeOffsetPx at the corners.
+  Pose edge(const BotOptions& o, Pose p) const {
+    if (o.edgeOffsetPx <= 0.0) return p;
+    const double cx = o.width / 2.0, cy = o.height / 2.0;
+    const double r2 = ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / (cx * cx + cy * cy);
+    return Pose{p.x + edgeX * o.edgeOffsetPx * r2, p.y + edgeY * o.edgeOffsetPx * r2};
+  }
+};
+
+// Where a saccade from `from` to `to` lands: short by the undershoot share.
+Pose landing(const BotOptions& o, Pose from, Pose to) {
+  return Pose{to.x - (to.x - from.x) * o.undershoot, to.y - (to.y - from.y) * o.undershoot};
+}
+
+// The eyes during fixation `f` that a saccade from `from` reached: the short
+// landing with its glissade, then the corrective saccade to the target.
+Pose onFixation(const BotOptions& o, const Fixation& f, Pose from, Pose target, double t) {
+  if (o.undershoot <= 0.0 && o.glissadePx <= 0.0) return target;
+  const double since = t - f.startMs;
+  const Pose land = landing(o, from, target);
+  Pose p = target;
+  if (since < kCorrectionMs) {
+    p = land;
+  } else if (since < kCorrectionMs + kCorrectionSaccadeMs) {
+    const double u = (since - kCorrectionMs) / kCorrectionSaccadeMs;
+    p = Pose{land.x + (target.x - land.x) * u, land.y + (target.y - land.y) * u};
+  }
+  const double len = std::hypot(target.x - from.x, target.y - from.y);
+  if (o.glissadePx > 0.0 && len > 0.0 && since >= 0.0) {
+    const double g = o.glissadePx * std::exp(-since / kGlissadeDecayMs) * std::sin(2.0 * kPiRad * since / kGlissadePeriodMs);
+    p.x += g * (target.x - from.x) / len;
+    p.y += g * (target.y - from.y) / len;
+  }
+  return p;
+}
+
+// One jitter value (px) per axis from the jitter stream; heavy tails divide
+// by a chi variable from a stream of their own, so the Gaussian draws stay
+// the same.
+double jitter(std::mt19937_64& rng, const BotOptions& o, double chiScale) {
+  const double z = normal(rng) * o.noisePx;
+  return o.noiseTail == NoiseTail::Heavy ? z * kHeavyTailScale * chiScale : z;
+}
 
 }  // namespace
 
@@ -223,6 +308,7 @@ std::vector<Fixation> planFixations(const BotSong& song, const NoteLayout& layou
     case BotMode::Rhythm: planRhythm(song, p, o); break;
     case BotMode::Practice: planPractice(song, p, o); break;
     case BotMode::Memory: planMemory(song, p, o); break;
+    case BotMode::GazeCheck: planGazeCheck(p, o); break;
   }
   return p.finish(1000.0);
 }
@@ -231,9 +317,24 @@ std::vector<GazeSample> sampleGaze(const std::vector<Fixation>& plan, const BotO
   std::vector<GazeSample> samples;
   if (plan.empty()) return samples;
   std::mt19937_64 rng(o.seed);
-  Blinks blinks(o);
+  std::mt19937_64 tailRng(o.seed ^ 0x165667B19E3779F9ull);
+  Blinks blinks(o.blinkEveryS, o.blinkMs, o.seed ^ 0x9E3779B97F4A7C15ull);
+  Blinks losses(o.lossEveryS, o.lossMs, o.seed ^ 0x85EBCA77C2B2AE63ull);
+  const RunNoise run(o);
   std::vector<FixationNoise> noise;
   noise.push_back(drawNoise(rng, o));
+  auto noiseOf = [&](size_t j) -> const FixationNoise& {
+    while (noise.size() <= j) noise.push_back(drawNoise(rng, o));
+    return noise[j];
+  };
+  // Where the eyes are on fixation j at time t (after the saccade that reached it).
+  auto eyesOn = [&](size_t j, double t) {
+    const Pose target = noiseOf(j).at(plan[j], t);
+    if (j == 0) return target;
+    const Fixation& prev = plan[j - 1];
+    const Pose from = noiseOf(j - 1).at(prev, prev.endMs);
+    return onFixation(o, plan[j], from, target, t);
+  };
   size_t i = 0;  // the fixation the eyes are on, or leaving
   const double period = 1000.0 / o.rate;
   const double end = plan.back().endMs;
@@ -242,20 +343,33 @@ std::vector<GazeSample> sampleGaze(const std::vector<Fixation>& plan, const BotO
     if (t > end) break;
     while (i + 1 < plan.size() && t >= plan[i + 1].startMs) {
       ++i;
-      if (noise.size() <= i) noise.push_back(drawNoise(rng, o));
+      noiseOf(i);
     }
-    Pose pose = noise[i].at(plan[i], t);
+    Pose pose = eyesOn(i, t);
     if (i + 1 < plan.size() && t >= plan[i].endMs) {  // on the way: a straight path
-      if (noise.size() <= i + 1) noise.push_back(drawNoise(rng, o));
-      const Pose to = noise[i + 1].at(plan[i + 1], plan[i + 1].startMs);
+      noiseOf(i + 1);
+      const Pose target = noiseOf(i + 1).at(plan[i + 1], plan[i + 1].startMs);
+      const Pose to = o.undershoot > 0.0 ? landing(o, pose, target) : target;
       const double u = o.saccadeMs > 0.0 ? (t - plan[i].endMs) / o.saccadeMs : 1.0;
       pose = Pose{pose.x + (to.x - pose.x) * u, pose.y + (to.y - pose.y) * u};
     }
+    pose = run.edge(o, pose);
+    if (o.nystagmusPx > 0.0) pose.x += o.nystagmusPx * std::sin(2.0 * kPiRad * o.nystagmusHz * t / 1000.0 + run.phase);
     // Jitter is drawn for every sample, so blinking changes no other sample.
-    const double jx = normal(rng) * o.noisePx, jy = normal(rng) * o.noisePx;
+    double chiScale = 1.0;
+    if (o.noiseTail == NoiseTail::Heavy) {
+      double chi2 = 0.0;
+      for (int d = 0; d < 3; ++d) {
+        const double z = normal(tailRng);
+        chi2 += z * z;
+      }
+      chiScale = 1.0 / std::sqrt(std::max(chi2, 1e-12) / 3.0);
+    }
+    const double jx = jitter(rng, o, chiScale), jy = jitter(rng, o, chiScale);
     GazeSample s;
-    s.tMs = static_cast<int64_t>(std::llround(t));
-    if (blinks.inBlink(t)) {
+    s.tMs = static_cast<int64_t>(std::llround(t + o.trackerLatencyMs));
+    const bool lost = losses.inBlink(t);
+    if (blinks.inBlink(t) || lost) {
       if (o.blinkSamples == BlinkSamples::None) continue;
       s.blink = true;
       samples.push_back(s);

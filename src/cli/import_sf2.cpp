@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/render.h"
 #include "cli/soundfont_presets.h"
+#include "cli/soundfont_sf3.h"
 #include "cli/user_instruments.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -31,6 +35,7 @@ constexpr const char* kUserInstrumentIcon = "icons/instrument_user.png";
 struct Args {
   std::string file;
   std::vector<std::string> presets;
+  std::string name;  // --name: the one imported preset's new name
   bool list = false, force = false, help = false;
 };
 
@@ -43,13 +48,15 @@ struct Planned {
 };
 
 void usage(std::ostream& os) {
-  os << "usage: sorvane import-sf2 FILE.sf2 [--preset NAME|NUMBER ...] [--list] [--force]\n"
+  os << "usage: sorvane import-sf2 FILE.sf2|FILE.sf3 [--preset NAME|NUMBER ...] [--name NEW] [--list] [--force]\n"
         "  Converts presets of a SoundFont into instruments of your own, which the options\n"
         "  page shows after the shipped ones. Without --preset every preset is imported.\n"
         "  --preset NAME|NUMBER  the preset's name, its program number (0..127, lowest bank\n"
         "                        first) or BANK:PROGRAM; may be given several times\n"
+        "  --name NEW            the name of the one preset imported (when two fonts have a\n"
+        "                        \"Standard\" kit, or to keep a shipped name free)\n"
         "  --list                list the presets as BANK:PROGRAM NAME and stop\n"
-        "  --force               replace instruments of the same name you already have\n";
+        "  --force               replace instruments of the same name you already have, entry and all\n";
 }
 
 int parseArgs(const std::vector<std::string>& args, Args* a, std::ostream& err) {
@@ -58,12 +65,13 @@ int parseArgs(const std::vector<std::string>& args, Args* a, std::ostream& err) 
     if (s == "--help" || s == "-h") a->help = true;
     else if (s == "--list") a->list = true;
     else if (s == "--force") a->force = true;
-    else if (s == "--preset") {
+    else if (s == "--preset" || s == "--name") {
       if (i + 1 >= args.size()) {
-        err << "sorvane import-sf2: --preset needs a name or number\n";
+        err << "sorvane import-sf2: " << s << " needs a " << (s == "--name" ? "name" : "name or number") << "\n";
         return 2;
       }
-      a->presets.push_back(args[++i]);
+      if (s == "--name") a->name = args[++i];
+      else a->presets.push_back(args[++i]);
     } else if (a->file.empty() && (s.empty() || s[0] != '-' || s == "-")) {
       a->file = s;
     } else {
@@ -147,22 +155,41 @@ bool planImport(const Args& a, const std::vector<SoundFontPreset>& presets,
     }
     if (std::find(chosen.begin(), chosen.end(), p) == chosen.end()) chosen.push_back(p);
   }
-  InstrumentCatalog user;
+  if (!a.name.empty() && chosen.size() != 1) {
+    err << "sorvane import-sf2: --name names one preset, and " << chosen.size()
+        << " are chosen; choose one with --preset\n";
+    return false;
+  }
+  if (!a.name.empty() && safeInstrumentName(a.name).empty()) {
+    err << "sorvane import-sf2: \"" << a.name << "\" cannot be an instrument's name\n";
+    return false;
+  }
+  InstrumentCatalog user, shipped;
   user.loadUserEntries(setup.userDataDir, setup.resourceDir, [](const std::string&) {});
+  shipped.load(setup.resourceDir, "", [](const std::string&) {});
   bool clash = false;
   for (const SoundFontPreset* p : chosen) {
-    std::string name = safeInstrumentName(p->name);
+    std::string name = safeInstrumentName(a.name.empty() ? p->name : a.name);
     if (name.empty()) name = "Preset " + std::to_string(p->bank) + "-" + std::to_string(p->program);
     for (const Planned& earlier : *plan)
       if (lowered(earlier.name) == lowered(name))
         name += " " + std::to_string(p->bank) + "-" + std::to_string(p->program);
+    bool shippedName = false;
+    for (const InstrumentEntry& e : shipped.entries()) shippedName = shippedName || lowered(e.name) == lowered(name);
+    if (shippedName) {
+      // Two buttons of one name could not be told apart; --force does not help.
+      err << "sorvane import-sf2: \"" << name << "\" is the name of a shipped instrument; import "
+          << (a.presets.size() == 1 ? "it" : "that preset alone") << " with --name NEW\n";
+      clash = true;
+      continue;
+    }
     Planned next{*p, name, false, false};
     for (const InstrumentEntry& e : user.entries()) next.inCatalog = next.inCatalog || e.name == name;
     std::error_code ec;
     next.replaces = next.inCatalog || fs::exists(setup.userDataDir + "Instruments/" + name, ec);
     if (next.replaces && !a.force) {
       err << "sorvane import-sf2: you already have an instrument \"" << name << "\" (in "
-          << setup.userDataDir << "Instruments/); add --force to replace it\n";
+          << setup.userDataDir << "Instruments/); add --force to replace it, or --name NEW to keep both\n";
       clash = true;
     }
     plan->push_back(next);
@@ -227,6 +254,28 @@ std::string convertedSfz(const std::string& scratch, const SoundFontPreset& p) {
   return {};
 }
 
+// Shipped instruments are levelled so that one note at full velocity peaks
+// near -6 dBFS through the mixer at its default steppers (each x2.5); an
+// imported one gets the same, measured on a note of its range, so it does not
+// play 10 dB louder than the others and into the limiter.
+constexpr float kLevelTargetDb = -6.0f - 15.92f;
+
+void levelInstrument(const std::string& sfzPath, const CopiedInstrument& copied, std::ostream& out) {
+  const int note = copied.lowKey <= 60 && 60 <= copied.highKey ? 60 : (copied.lowKey + copied.highKey) / 2;
+  const float peak = instrumentPeak(sfzPath, note, 127, 1.0);
+  if (!(peak > 1e-6f)) return;  // silent: nothing to measure
+  const float db = kLevelTargetDb - 20.0f * std::log10(peak);
+  if (std::fabs(db) < 0.5f) return;
+  std::ifstream in(sfzPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::ofstream(sfzPath, std::ios::binary | std::ios::trunc) << shiftSfzLevel(text.str(), db);
+  char line[96];
+  std::snprintf(line, sizeof line, "  level set by %+.1f dB to match the shipped instruments\n", db);
+  out << line;
+}
+
 // Copies one converted preset into the library; the old instrument of the
 // same name goes only once the new one is complete.
 bool install(const Planned& p, const std::string& scratch, const ImportSf2Setup& setup,
@@ -247,6 +296,7 @@ bool install(const Planned& p, const std::string& scratch, const ImportSf2Setup&
     err << "sorvane import-sf2: " << error << "\n";
     return false;
   }
+  levelInstrument(staging + "/" + p.name + ".sfz", copied, out);
   fs::create_directories(instruments, ec);
   fs::remove_all(instruments + p.name, ec);
   fs::rename(staging, instruments + p.name, ec);
@@ -333,7 +383,25 @@ int runImportSf2(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "sorvane import-sf2: cannot create a working folder in " << setup.userDataDir << "\n";
     return 1;
   }
-  if (!convert(a.file, scratch.path(), setup, out, err)) return 1;
+  std::string plain = a.file;
+  if (isCompressedSoundFont(a.file)) {
+    // The converter reads plain SF2 only: decode the Ogg Vorbis samples first.
+    plain = scratch.path() + "/decompressed.sf2";
+    out << "Decompressing the samples of " << a.file << "..." << std::endl;
+    int shown = 0;
+    std::string why;
+    if (!decompressSoundFont(a.file, plain, &why, [&out, &shown](int done, int total) {
+          const int tenth = done * 10 / total;
+          if (tenth > shown) {
+            shown = tenth;
+            out << "  ... " << done << " of " << total << " samples" << std::endl;
+          }
+        })) {
+      err << "sorvane import-sf2: " << why << "\n";
+      return 1;
+    }
+  }
+  if (!convert(plain, scratch.path(), setup, out, err)) return 1;
   std::vector<InstrumentEntry> added;
   bool ok = true;
   for (const Planned& p : plan) {
@@ -342,9 +410,13 @@ int runImportSf2(const std::vector<std::string>& args, std::ostream& out, std::o
       ok = false;
       continue;
     }
-    if (!p.inCatalog) added.push_back(entry);
+    // A replaced instrument gets a new entry too: its note range and octave
+    // may have changed with the new conversion.
+    added.push_back(entry);
   }
-  if (!added.empty() && !(appendCatalogEntries(catalogText, added, &updated) &&
+  std::string kept = catalogText;
+  for (const InstrumentEntry& e : added) kept = removeCatalogEntry(kept, e.name);
+  if (!added.empty() && !(appendCatalogEntries(kept, added, &updated) &&
                           writeCatalog(catalogPath, updated, err)))
     return 1;
   if (!added.empty() || ok)

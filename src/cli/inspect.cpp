@@ -9,6 +9,9 @@
 
 namespace sorvane {
 
+bool isSoundFontFile(const std::string& path);
+int inspectSoundFontFile(const InspectOptions& opt, std::ostream& out, std::ostream& err);
+
 std::string lowerFileName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,6 +49,7 @@ const std::vector<Inspector>& inspectors() {
        [](const std::string& p) { return lowerExtension(p) == "csv" || isXmlExercise(p); },
        inspectExerciseFile},
       {"SFZ instrument (.sfz)", isSfzFile, inspectSfzFile},
+      {"SoundFont (.sf2, .sf3)", isSoundFontFile, inspectSoundFontFile},
       {"sample (.wav, .flac, .aif, .aiff, .ogg)", isAudioFile, inspectAudioFile},
       {"persisted parameters (SorvaneSettings.dat, .dat)", isParameterFile, inspectParameterFile},
       {"configuration (scales.txt, chords.txt, settings.txt)", isConfigTextFile, inspectConfigTextFile},

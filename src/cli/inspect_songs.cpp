@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/import_midi.h"
 #include "cli/inspect.h"
 #include "cli/json_writer.h"
 #include "platform/clock.h"
@@ -132,9 +133,14 @@ void printMidiText(std::ostream& out, const MidiFile& file, const MidiSong& song
   out << "format " << int(file.header().format) << ", " << file.header().numTracks
       << " tracks declared, " << file.tracks().size() << " read, division " << file.header().timeDivision
       << "\n";
+  const std::vector<int> notes = trackNoteCounts(file);
   for (size_t i = 0; i < file.tracks().size(); ++i)
     out << "track " << i << " \"" << midiTrackName(file.tracks()[i]) << "\": "
-        << file.tracks()[i].events.size() << " events\n";
+        << file.tracks()[i].events.size() << " events, " << notes[i] << " notes\n";
+  if (namedMelodyTrack(file) < 0 && !file.tracks().empty()) {
+    out << "no track is named \"eye\", so track 0 is the melody (" << notes[0]
+        << " notes); to make a song with another track as the melody:\n  sorvane import-midi FILE --melody-track N\n";
+  }
   out << "tempo map:";
   for (const TempoChange& t : song.tempoMap) out << " " << t.position << "q=" << t.bpm;
   out << "\nmelody (" << ex.melody.size() << " entries, laid out in C):";
@@ -196,6 +202,7 @@ int inspectMidiFile(const InspectOptions& opt, std::ostream& out, std::ostream& 
     }
     w.endArray();
     writeFileTempoMap(w, file);
+    w.field("melodyTrackNamed", namedMelodyTrack(file) >= 0);
     w.field("tonality", settings.tonality);
     writeLayouts(w, exercise.layouts);
     writeMelody(w, exercise.melody, false);

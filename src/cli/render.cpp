@@ -75,15 +75,19 @@ int catalogUserStepper(const std::string& sfzPath) {
   std::error_code ec;
   fs::path sfz = fs::weakly_canonical(fs::path(sfzPath), ec);
   if (ec) return 10;
-  std::string resource = sfz.parent_path().parent_path().string() + "/";
-  if (!fs::exists(resource + "sounds.xml", ec) && !fs::exists(resource + "sounds.txt", ec)) return 10;
-  InstrumentCatalog catalog;
-  catalog.load(resource, [](const std::string&) {});
-  for (const InstrumentEntry& e : catalog.entries()) {
-    fs::path candidate = fs::weakly_canonical(fs::path(resource + "Instruments/" + e.soundfont), ec);
-    if (!ec && candidate == sfz) {
-      return std::clamp(static_cast<int>(std::lround(e.volume * 10.0f)), 0, 20);
+  // The nearest "Instruments" folder above the file: shipped instruments and
+  // the user's own (one folder each) lie at different depths.
+  for (fs::path dir = sfz.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (dir.filename() != "Instruments") continue;
+    const std::string resource = dir.parent_path().string() + "/";
+    if (!fs::exists(resource + "sounds.xml", ec) && !fs::exists(resource + "sounds.txt", ec)) return 10;
+    InstrumentCatalog catalog;
+    catalog.load(resource, "", [](const std::string&) {});
+    for (const InstrumentEntry& e : catalog.entries()) {
+      fs::path candidate = fs::weakly_canonical(fs::path(resource + "Instruments/" + e.soundfont), ec);
+      if (!ec && candidate == sfz) return std::clamp(static_cast<int>(std::lround(e.volume * 10.0f)), 0, 20);
     }
+    return 10;
   }
   return 10;
 }
@@ -328,6 +332,16 @@ void report(const Options& o, const RenderStats& s, std::ostream& out) {
 
 }  // namespace
 
+// A note name as SFZ writes it: a letter A..G, an optional '#' or 'b', an
+// octave from -1 to 9.
+static bool isNoteName(const std::string& t) {
+  if (t.empty() || std::string("ABCDEFGabcdefg").find(t[0]) == std::string::npos) return false;
+  size_t i = 1;
+  if (i < t.size() && (t[i] == '#' || t[i] == 'b')) ++i;
+  std::string octave = t.substr(i);
+  return octave == "-1" || (octave.size() == 1 && octave[0] >= '0' && octave[0] <= '9');
+}
+
 bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, std::string& error) {
   size_t at = 0;
   while (at <= text.size()) {
@@ -344,7 +358,11 @@ bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, s
     }
     RenderNote n;
     bool numeric = !f.empty() && parseInt(f[0], n.note);
-    if (!numeric && f.size() == 4 && !f[0].empty()) n.note = sfzNoteValue(f[0]);
+    if (!numeric && f.size() == 4 && !isNoteName(f[0])) {
+      error = "unknown note \"" + f[0] + "\" in \"" + item + "\" (a MIDI note 0..127, or a name such as C4, f#3, Bb2)";
+      return false;
+    }
+    if (!numeric && f.size() == 4) n.note = sfzNoteValue(f[0]);
     bool nameOk = numeric || (!f.empty() && !f[0].empty() && std::isalpha(static_cast<unsigned char>(f[0][0])));
     if (f.size() != 4 || !nameOk || !parseDouble(f[1], n.start) || !parseDouble(f[2], n.duration) ||
         !parseInt(f[3], n.velocity)) {
@@ -424,6 +442,27 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   report(o, stats, out);
   return 0;
+}
+
+float instrumentPeak(const std::string& sfzPath, int note, int velocity, double seconds) {
+  auto sound = std::make_unique<SFZSound>(sfzPath);
+  sound->loadRegions();
+  sound->loadSamples();
+  if (sound->regions().empty()) return 0.0f;
+  auto synth = std::make_unique<SFZSynth>(8);
+  synth->addSound(std::move(sound));
+  synth->setCurrentPlaybackSampleRate(AudioEngine::kSampleRate);
+  Options o;
+  o.synthOnly = true;
+  BlockRenderer renderer(std::move(synth), o);
+  renderer.synth().noteOn(1, note, static_cast<float>(velocity) / 127.0f);
+  RenderStats stats;
+  std::vector<float> out(2 * 512);
+  for (int64_t frame = 0; frame < static_cast<int64_t>(seconds * AudioEngine::kSampleRate); frame += 512) {
+    renderer.render(out.data(), 512);
+    measure(out.data(), out.size(), stats);
+  }
+  return stats.peak;
 }
 
 }  // namespace sorvane

@@ -25,6 +25,11 @@ struct RenderNote {
 // Parses the --notes list; false with `error` naming the bad item.
 bool parseRenderNotes(const std::string& text, std::vector<RenderNote>& notes, std::string& error);
 
+// The peak of one note held for `seconds` through the instrument's own
+// synthesizer (no mixer), 0 when nothing plays. The import levels new
+// instruments with it.
+float instrumentPeak(const std::string& sfzPath, int note, int velocity, double seconds);
+
 // Exit status: 0 rendered and written, 1 a file could not be read or
 // written, 2 usage error.
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/soundfont_sf3.h"
 #include "settings/byte_io.h"
 
 namespace sorvane {
@@ -28,18 +29,12 @@ std::string trimmedName(const std::string& raw) {
 bool parsePresetData(const uint8_t* data, size_t size, std::vector<SoundFontPreset>* presets,
                      std::string* error) {
   presets->clear();
-  ByteReader in(data, size);
-  while (in.remaining() >= 8) {
-    std::string id;
-    int32_t length = 0;
-    in.getString(&id, 4);
-    in.getI32(&length);
-    const size_t chunk = static_cast<uint32_t>(length);
-    if (chunk > in.remaining()) break;
+  for (size_t at = 0; at + 8 <= size;) {
+    const std::string id(reinterpret_cast<const char*>(data + at), 4);
+    const size_t chunk = le32(reinterpret_cast<const char*>(data + at + 4));
+    if (chunk > size - at - 8) break;
     if (id != "phdr") {
-      std::string skipped;
-      in.getString(&skipped, chunk);
-      if ((chunk & 1) != 0 && in.remaining() > 0) in.getString(&skipped, 1);
+      at = nextRiffChunk(data, size, at, static_cast<uint32_t>(chunk));
       continue;
     }
     // The last record is the terminal "EOP" and names no preset.
@@ -47,6 +42,7 @@ bool parsePresetData(const uint8_t* data, size_t size, std::vector<SoundFontPres
       *error = "its preset list is damaged";
       return false;
     }
+    ByteReader in(data + at + 8, chunk);
     for (size_t i = 0; i + 1 < chunk / kPresetHeaderSize; ++i) {
       std::string name, rest;
       int16_t program = 0, bank = 0;
@@ -94,7 +90,19 @@ bool readSoundFontPresets(const std::string& path, std::vector<SoundFontPreset>*
       *error = path + ": not a usable SoundFont (" + why + ")";
       return false;
     }
-    pos += 8 + length + (length & 1);
+    pos += 8 + length;
+    if (length & 1) {
+      // The pad byte after an odd length is left out by some writers: take
+      // whichever position starts a chunk.
+      unsigned char probe[9] = {};
+      in.clear();
+      in.seekg(static_cast<std::streamoff>(pos));
+      in.read(reinterpret_cast<char*>(probe), sizeof probe);
+      const size_t got = static_cast<size_t>(in.gcount());
+      in.clear();
+      const bool padded = got < 9 || isSoundFontChunkId(probe + 1) || !isSoundFontChunkId(probe);
+      if (padded) ++pos;
+    }
   }
   *error = path + ": not a usable SoundFont (no preset list found; the file may be truncated)";
   return false;

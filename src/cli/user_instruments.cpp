@@ -4,6 +4,10 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -98,6 +102,59 @@ bool appendCatalogEntries(const std::string& existing, const std::vector<Instrum
   return true;
 }
 
+std::string removeCatalogEntry(const std::string& text, const std::string& name) {
+  const std::string tag = "<name>" + xmlEscaped(name) + "</name>";
+  std::string out = text;
+  for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at)) {
+    const size_t open = out.rfind("<sound>", at), close = out.find("</sound>", at);
+    const size_t closedBefore = out.rfind("</sound>", at);
+    const bool inEntry = open != std::string::npos && close != std::string::npos &&
+                         (closedBefore == std::string::npos || closedBefore < open);
+    if (!inEntry) {
+      at += tag.size();
+      continue;
+    }
+    // The whole lines of the entry go.
+    size_t from = out.rfind('\n', open);
+    from = from == std::string::npos ? 0 : from + 1;
+    if (out.find_first_not_of(" \t", from) != open) from = open;
+    size_t to = close + std::string("</sound>").size();
+    if (to < out.size() && out[to] == '\n') ++to;
+    out.erase(from, to - from);
+    at = from;
+  }
+  return out;
+}
+
+std::string shiftSfzLevel(const std::string& sfz, float db) {
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "%.2f", db);
+  std::istringstream in(sfz);
+  std::string out;
+  bool inGroup = false;
+  for (std::string line; std::getline(in, line);) {
+    for (size_t at = line.find("volume="); at != std::string::npos; at = line.find("volume=", at + 7)) {
+      if (at > 0 && !std::isspace(static_cast<unsigned char>(line[at - 1])) && line[at - 1] != '>') continue;
+      const size_t from = at + 7, to = line.find_first_of(" \t\r", from);
+      char shifted[32];
+      std::snprintf(shifted, sizeof shifted, "%.2f", std::atof(line.c_str() + from) + db);
+      line.replace(from, (to == std::string::npos ? line.size() : to) - from, shifted);
+    }
+    const size_t first = line.find_first_not_of(" \t");
+    const auto header = [&](const char* h) { return first != std::string::npos && line.compare(first, std::strlen(h), h) == 0; };
+    if (header("<group>")) {
+      inGroup = true;
+      line.insert(first + 7, std::string(" volume=") + offset);
+    } else if (header("<control>") || header("<global>") || header("<master>")) {
+      inGroup = false;
+    } else if (header("<region>") && !inGroup) {
+      line.insert(first + 8, std::string(" volume=") + offset);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
                         const std::string& toDir, const std::string& sfzName,
                         CopiedInstrument* copied, std::string* error) {
@@ -173,8 +230,9 @@ InstrumentEntry userCatalogEntry(const std::string& name, int lowKey, int highKe
   } else {
     e.octave = std::clamp(((lowKey + highKey) / 2 - 6 - 12) / 12, 0, 9);
   }
-  // Converted samples are normalised: the shipped instruments play them at about this level.
-  e.volume = 0.3f;
+  // As for the shipped instruments, the level lives in the SFZ (the import
+  // measures and sets it), so the "User" stepper starts at 10.
+  e.volume = 1.0f;
   return e;
 }
 

@@ -24,6 +24,9 @@ std::string safeInstrumentName(const std::string& name);
 bool appendCatalogEntries(const std::string& existing, const std::vector<InstrumentEntry>& entries,
                           std::string* out);
 std::string xmlEscaped(const std::string& text);
+// The catalog text without the "<sound>" entries named `name`; the rest,
+// the user's own comments and layout included, is kept byte for byte.
+std::string removeCatalogEntry(const std::string& text, const std::string& name);
 
 // Copies the SFZ `sfzPath` into folder `toDir` as `sfzName`, with every
 // sample it names copied into `toDir`/samples/ and its "sample=" lines
@@ -36,6 +39,11 @@ struct CopiedInstrument {
 bool copySfzWithSamples(const std::string& sfzPath, const std::string& root,
                         const std::string& toDir, const std::string& sfzName,
                         CopiedInstrument* copied, std::string* error);
+
+// The SFZ text with every region `db` louder (or softer): each "volume="
+// gains `db`, and each group, and each region outside a group, starts from
+// `db`, so regions without a volume of their own change too.
+std::string shiftSfzLevel(const std::string& sfz, float db);
 
 // A catalog entry for an instrument playing lowKey..highKey: the free-play
 // octave puts the root (octave x 12 + 12) where a scale above it still fits.

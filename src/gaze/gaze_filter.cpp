@@ -69,7 +69,10 @@ bool GazeFilter::isFixation(float rawX, float rawY, float screenHeight, uint32_t
 }
 
 GazePoint GazeFilter::filterGaze(GazePoint raw, float screenHeight, uint32_t timeMs) {
-  if (fixationSamples() >= 2) {
+  if (!classic()) {
+    filteredGaze_ = adaptive_.filter(raw, screenHeight, timeMs, fixationSamples());
+    wasFixation_ = adaptive_.inFixation();
+  } else if (fixationSamples() >= 2) {
     filterFixations(raw, screenHeight, timeMs);
   } else {
     filterSaccades(raw, screenHeight, timeMs);

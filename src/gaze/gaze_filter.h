@@ -1,8 +1,14 @@
 #pragma once
-// Turns raw tracker samples into the point note selection uses: the point
-// stays still while the eyes fixate, follows a fixation slowly (5 % per
-// sample) and jumps to a new fixation once the last N samples agree. Samples
-// right after a gap in the data (a blink) can be ignored.
+// Turns raw tracker samples into the point note selection uses. Two filters:
+//   adaptive (the default)  AdaptiveGazeFilter: measures the tracker and the
+//                           player and sets its thresholds from them
+//   classic                 chosen when "settings.txt" sets
+//                           "fixationDispersion": the point stays still while
+//                           the eyes fixate, follows a fixation slowly (5 % per
+//                           sample) and jumps to a new fixation once the last N
+//                           samples agree within the dispersion per ms of
+//                           sample interval. Samples right after a gap in the
+//                           data (a blink) can be ignored.
 //
 // Also here: MouseFilter, which drops mouse motion that is too fast when the
 // mouse stands in for the tracker.
@@ -16,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gaze/adaptive_gaze_filter.h"
 #include "gaze/gaze_point.h"
 #include "platform/clock.h"
 
@@ -49,9 +56,15 @@ class GazeFilter {
   }
   int dispersion() const { return dispersion_.load(std::memory_order_relaxed); }
   int blinkIgnoreTime() const { return blinkIgnoreMs_.load(std::memory_order_relaxed); }
+  // The classic filter instead of the adaptive one.  [main] write, [any] read
+  void setClassic(bool on) { classic_.store(on, std::memory_order_relaxed); }
+  bool classic() const { return classic_.load(std::memory_order_relaxed); }
+  // The adaptive filter: its figures, its seed and the hold past a key's edge.
+  AdaptiveGazeFilter& adaptive() { return adaptive_; }
+  const AdaptiveGazeFilter& adaptive() const { return adaptive_; }
 
-  // Adds the raw sample (screen pixels) to the ring and tells whether the
-  // last N samples form a fixation. `screenHeight` scales the thresholds.
+  // Classic filter: adds the raw sample (screen pixels) to the ring and
+  // tells whether the last N samples form a fixation. `screenHeight` scales the thresholds.
   // A zero interval since the previous call is no fixation.  [MyThread]
   bool isFixation(float rawX, float rawY, float screenHeight) { return isFixation(rawX, rawY, screenHeight, nowMs()); }
   // Filters one raw sample and returns the new filtered point.  [MyThread]
@@ -80,6 +93,8 @@ class GazeFilter {
   std::atomic<bool> ignoreAfterBlink_{false};
   std::atomic<int> blinkIgnoreMs_{kDefaultBlinkIgnoreMs};
   std::atomic<int> dispersion_{kDefaultDispersion};
+  std::atomic<bool> classic_{false};
+  AdaptiveGazeFilter adaptive_;
 
   // MyThread only.
   std::array<Sample, kRingSize> ring_{};

@@ -47,7 +47,8 @@ void GazeInput::resetSources() {
 
 void GazeInput::applySettings(const GazeSettings& settings) {
   filter_.setBlinkIgnoreTime(settings.blinkIgnoreTime);
-  filter_.setDispersion(settings.fixationDispersion);
+  filter_.setClassic(settings.fixationDispersion > 0);
+  if (settings.fixationDispersion > 0) filter_.setDispersion(settings.fixationDispersion);
   mouseFilter_.setDispersionFactor(settings.dispersionFactor);
   gazeWarning_ = settings.gazeWarning;
   supportContact_ = settings.supportContact;
@@ -176,6 +177,11 @@ void GazeInput::pollGaze() {
 
 void GazeInput::useSample(GazePoint filtered) {
   WindowRect w = host_.window();
+  if (tap_.on()) {
+    const bool lost = rawGaze_.x == 0.0f && rawGaze_.y == 0.0f;
+    tap_.put(GazeTap::Sample{static_cast<int64_t>(clock_.millis()), lost ? 0.0f : rawGaze_.x - w.x,
+                             lost ? 0.0f : rawGaze_.y - w.y});
+  }
   trackerGazePoint_.store(GazePoint{filtered.x - w.x, filtered.y - w.y, 0.0f});
   if (!forceMouse() && mouseIsGazeSource_.exchange(false)) host_.setFrameRate(kTrackerFrameRate);
   updateGazeFrameRate();

@@ -24,6 +24,7 @@
 #include "gaze/gaze_host.h"
 #include "gaze/gaze_log.h"
 #include "gaze/gaze_point.h"
+#include "gaze/gaze_tap.h"
 #include "gaze/intelligaze_connector.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -37,7 +38,9 @@ struct GazeSettings {
   int blinkIgnoreTime = GazeFilter::kDefaultBlinkIgnoreMs;  // "filterOutAfterBlink"
   bool gazeWarning = true;                                  // "gazeWarning" is 1
   float dispersionFactor = MouseFilter::kDefaultDispersionFactor;  // "mouseResponsiveness" / 100
-  int fixationDispersion = GazeFilter::kDefaultDispersion;  // "fixationDispersion"
+  // "fixationDispersion": set (above 0), the classic filter with that
+  // dispersion; unset (0), the adaptive filter.
+  int fixationDispersion = 0;
   std::string supportContact = kDefaultSupportContact;      // "supportContact"
 };
 
@@ -105,6 +108,8 @@ class GazeInput {
   GazePoint rawGaze() const { return rawGaze_; }  // [MyThread]
 
   GazeFilter& filter() { return filter_; }                 // settings: [main]
+  // The raw samples in window pixels while the gaze check runs.
+  GazeTap& tap() { return tap_; }
   MouseFilter& mouseFilter() { return mouseFilter_; }      // [main]
   float dispersionFactor() const { return mouseFilter_.dispersionFactor(); }
   EyeXConnector& eyeX() { return eyeX_; }
@@ -131,6 +136,7 @@ class GazeInput {
   IntelliGazeConnector intelliGaze_;
   GazeFeed gazeFeed_;
   GazeFilter filter_;
+  GazeTap tap_;
   MouseFilter mouseFilter_;  // main
 
   AtomicGazePoint mouseGazePoint_;

@@ -221,7 +221,8 @@ HitResult NoteSelector::holdSoundingKey(const HitResult& hit) const {
   const float outer = g.outerRadius;
   const float radial = std::max({0.0f, g.innerRadius - hit.distance, hit.distance - outer});
   const float along = past * std::min(hit.distance, outer);
-  if (std::hypot(along, radial) > kKeyHysteresis * g.height) return hit;
+  const float hold = holdPastEdge.load(std::memory_order_relaxed);
+  if (std::hypot(along, radial) > (hold > 0.0f ? hold : kKeyHysteresis * g.height)) return hit;
   HitResult held = hit;
   held.region = Region::Key;
   held.key = k;

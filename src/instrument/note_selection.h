@@ -73,6 +73,10 @@ class NoteSelector {
   void setPlayBlocked(bool blocked) {
     if (context.playBlocked != blocked) changeContext([&](SelectionContext& c) { c.playBlocked = blocked; });
   }
+  // How far past the sounding key's edge the gaze may stray and still hold
+  // it, window pixels, as the gaze filter measures it; 0: 2 % of the window
+  // height.  [any]
+  std::atomic<float> holdPastEdge{0.0f};
   // Per-frame smoothing of velocity and vibrato and their output.  [main]
   void updateExpression();
 

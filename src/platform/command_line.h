@@ -1,9 +1,11 @@
 #pragma once
 // The instrument's start flags. They may come in any number, order and
-// combination; a flag given twice counts once. An argument that looks like a
-// start flag (one dash, then a name) but is not one is collected in
-// `unknown`, so the caller can say so on stderr and start anyway: a desktop
-// launcher that passes an extra flag must still get the instrument.
+// combination; a flag given twice counts once. Each has its original spelling
+// and a GNU one: "-ASIO_ON" or "--jack", "-midi" or "--midi", "-recordGaze"
+// or "--record-gaze". An argument that looks like a start flag (one dash,
+// then a name) but is not one is collected in `unknown`, so the caller can
+// say so on stderr and start anyway: a desktop launcher that passes an extra
+// flag must still get the instrument.
 
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ struct StartFlags {
 };
 
 StartFlags parseStartFlags(const std::vector<std::string>& argsAfterProgram);
+
+// The flags that are set, in their original spelling (what a second start
+// forwards to the running instrument).
+std::vector<std::string> startFlagWords(const StartFlags& flags);
 
 // True when the arguments start the instrument (none, or only start-flag
 // shaped arguments) rather than a subcommand.

@@ -43,6 +43,7 @@ Folders computeFolders(const std::string& exeDir) {
     std::string home = env("HOME");
     f.user = withSlash(home.empty() ? std::string(".") : home) + ".config/sorvane/";
   }
+  f.userData = userDataFolder();
   return f;
 }
 

@@ -16,6 +16,7 @@ namespace sorvane {
 struct Folders {
   std::string resource;
   std::string user;
+  std::string userData;  // empty: the run has no user data folder (tests)
 };
 
 // The user data folder; not created here.

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 namespace sorvane {
 namespace {
@@ -95,18 +97,69 @@ bool SingleInstance::notifyFirst() {
   return n == static_cast<ssize_t>(sizeof(kRaise) - 1);
 }
 
-bool SingleInstance::pollRaise() {
-  if (sockFd_ < 0) return false;
-  bool raise = false;
-  char buf[16];
-  for (;;) {
-    ssize_t n = ::recv(sockFd_, buf, sizeof(buf), 0);
-    if (n < 0) break;  // EAGAIN: nothing more queued
-    if (n == static_cast<ssize_t>(sizeof(kRaise) - 1) && std::memcmp(buf, kRaise, n) == 0) {
-      raise = true;
-    }
+bool SingleInstance::forward(const std::vector<std::string>& flags, int waitMs, std::string* answer) {
+  sockaddr_un addr;
+  unsigned len = 0;
+  openSocketAddress(&addr, &len);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *answer = std::string("cannot make a socket: ") + std::strerror(errno);
+    return false;
   }
-  return raise;
+  // An autobound abstract address, so the first can answer; it vanishes with the socket.
+  sockaddr_un self;
+  std::memset(&self, 0, sizeof self);
+  self.sun_family = AF_UNIX;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) != 0) {
+    *answer = std::string("cannot make a socket: ") + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  std::string message = kRaise;
+  for (const std::string& f : flags) message += " " + f;
+  ssize_t n = ::sendto(fd, message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), len);
+  if (n != static_cast<ssize_t>(message.size())) {
+    *answer = "cannot reach it through " + socketPath() + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  pollfd p{fd, POLLIN, 0};
+  int ready = ::poll(&p, 1, waitMs);
+  char buf[512];
+  n = ready > 0 ? ::recv(fd, buf, sizeof buf, 0) : -1;
+  ::close(fd);
+  if (n < 0) {
+    *answer = "it did not answer within " + std::to_string(waitMs / 1000) + " s";
+    return false;
+  }
+  answer->assign(buf, static_cast<size_t>(n));
+  return true;
+}
+
+std::vector<SingleInstance::Request> SingleInstance::pollRequests() {
+  std::vector<Request> out;
+  if (sockFd_ < 0) return out;
+  char buf[256];
+  for (;;) {
+    sockaddr_un from;
+    socklen_t fromLen = sizeof from;
+    ssize_t n = ::recvfrom(sockFd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) break;  // EAGAIN: nothing more queued
+    std::istringstream words(std::string(buf, static_cast<size_t>(n)));
+    std::string word;
+    if (!(words >> word) || word != kRaise) continue;  // not ours
+    Request r;
+    while (words >> word) r.flags.push_back(word);
+    if (fromLen > sizeof(sa_family_t)) r.replyTo.assign(reinterpret_cast<const char*>(&from), fromLen);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void SingleInstance::reply(const Request& request, const std::string& answer) {
+  if (sockFd_ < 0 || request.replyTo.empty()) return;
+  ::sendto(sockFd_, answer.data(), answer.size(), MSG_DONTWAIT,
+           reinterpret_cast<const sockaddr*>(request.replyTo.data()), static_cast<socklen_t>(request.replyTo.size()));
 }
 
 }  // namespace sorvane

@@ -2,13 +2,16 @@
 // Keeps one instrument running per user folder. The first start holds an
 // exclusive flock on "sorvane.lock" in the user folder and listens on a
 // Unix-domain datagram socket "sorvane.sock" beside it (mode 0600, so only
-// the same user can reach it). A second start finds the lock taken, sends
-// "raise" to the first and leaves; the first picks the message up on its next
-// frame (pollRaise) and raises and restores its window.
+// the same user can reach it). A second start finds the lock taken and sends
+// "raise" followed by its start flags ("raise -midi -ASIO_ON") from a socket
+// of its own; the first picks the request up on its next frame (pollRequests),
+// raises its window, applies the flags and answers with one line saying what
+// it did, which the second prints before it leaves.
 // The lock is released when this object is destroyed or the process ends.
 // Owned by main(); all methods [main].
 
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -28,12 +31,26 @@ class SingleInstance {
   // does not keep the user from playing: the result is First, with a message
   // in `problem()`.
   Role acquire();
-  // Second instance: asks the first to raise its window. False when the
-  // message could not be delivered.
+  // A second start's request as the first receives it.
+  struct Request {
+    std::vector<std::string> flags;  // the start flags, canonical spelling
+    std::string replyTo;             // the sender's socket address (raw), empty: no answer wanted
+  };
+
+  // Second instance: asks the first to raise its window and apply `flags`,
+  // then waits up to `waitMs` for its answer. True with the answer in
+  // *answer; false with the reason in *answer when the request could not be
+  // delivered or no answer came.
+  bool forward(const std::vector<std::string>& flags, int waitMs, std::string* answer);
+  // Second instance, without waiting: only "raise". False when undelivered.
   bool notifyFirst();
-  // First instance, non-blocking: true when at least one "raise" arrived
-  // since the last call.
-  bool pollRaise();
+  // First instance, non-blocking: the requests that arrived since the last call.
+  std::vector<Request> pollRequests();
+  // First instance: answers a request (nothing when it wanted none).
+  void reply(const Request& request, const std::string& answer);
+  // First instance, non-blocking: true when at least one request arrived
+  // since the last call (their flags are dropped).
+  bool pollRaise() { return !pollRequests().empty(); }
 
   const std::string& problem() const { return problem_; }
   std::string lockPath() const { return folder_ + "sorvane.lock"; }

@@ -1,5 +1,6 @@
 #include "settings/text_settings.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/ipv4.h"
@@ -177,8 +178,10 @@ const std::vector<std::string>& textSettingKeys() {
 }
 
 void parseTextSettings(const std::string& text, const std::string& file, TextSettings* s,
-                       ConfigMessages* messages) {
+                       ConfigMessages* messages, std::vector<std::string>* given) {
   TextScanner in(text);
+  // A list key replaces an earlier layer's list; repeated in one file, it adds.
+  bool controllerListSeen = false;
   for (;;) {
     in.skipWhitespace();
     if (in.eof()) break;
@@ -192,9 +195,15 @@ void parseTextSettings(const std::string& text, const std::string& file, TextSet
     if (!key) continue;  // unknown words, and the values after them, are skipped
     if (!key->takesWholeLine && !in.atLineEnd()) in.get();  // the separating blank
     TextSettings before = *s;
+    if (std::string(key->name) == "midicc_distance" && !controllerListSeen) {
+      s->midiccDistance.clear();
+      controllerListSeen = true;
+    }
     if (!key->read(in, s, messages, file)) {
       *s = before;
       messages->problem(file, line, std::string("value of \"") + key->name + "\" is not valid; default kept");
+    } else if (given && std::find(given->begin(), given->end(), key->name) == given->end()) {
+      given->push_back(key->name);
     }
   }
 }
@@ -214,6 +223,25 @@ bool loadTextSettings(const std::string& resourceFolder, TextSettings* s, Config
   }
   parseTextSettings(text, path, s, messages);
   return true;
+}
+
+bool loadLayeredTextSettings(const std::string& resourceFolder, const std::string& userFolder, TextSettings* s,
+                             ConfigMessages* messages) {
+  const bool shipped = loadTextSettings(resourceFolder, s, messages);
+  if (userFolder.empty()) return shipped;
+  const std::string path = userFolder + "settings.txt";
+  std::string text;
+  FileReadResult why;
+  if (!readTextFile(path, &text, &why)) {
+    if (why.status != FileReadStatus::Missing) messages->problem(path, why.reason + "; the shipped settings are used");
+    return shipped;
+  }
+  std::vector<std::string> given;
+  parseTextSettings(text, path, s, messages, &given);
+  std::string list;
+  for (const std::string& k : given) list += (list.empty() ? "" : ", ") + k;
+  messages->note(path + ": " + (given.empty() ? std::string("sets no known key") : "sets " + list));
+  return shipped;
 }
 
 }  // namespace sorvane

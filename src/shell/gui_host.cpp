@@ -16,7 +16,15 @@ int GlfwWindowHost::positionY() const {
 
 void AppWindowListener::beforeFrame() {
   if (hooks_.stopRequested && hooks_.stopRequested()) app_.requestStop();
-  if (hooks_.instance && hooks_.instance->pollRaise()) window_.raiseAndRestore();
+  if (!hooks_.instance) return;
+  for (const SingleInstance::Request& r : hooks_.instance->pollRequests()) {
+    window_.raiseAndRestore();
+    // Until the instruments are loaded the flags would meet half-built devices.
+    const std::string said = app_.running() ? app_.applyForwardedFlags(r.flags)
+                             : r.flags.empty() ? std::string("the running instrument came to the front")
+                                               : std::string("the running instrument is still starting; try again in a moment");
+    hooks_.instance->reply(r, said);
+  }
 }
 
 void AppWindowListener::afterDraw() {

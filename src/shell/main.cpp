@@ -9,6 +9,8 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "app/command_line_tools.h"
 #include "app/play_command.h"
 #include "cli/bot.h"
+#include "cli/gaze_check_command.h"
 #include "cli/inspect.h"
+#include "cli/import_midi.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/devices/rtaudio_device.h"
@@ -28,6 +32,7 @@
 #include "platform/gui/window.h"
 #include "platform/log_redirect.h"
 #include "platform/single_instance.h"
+#include "platform/terminal_notices.h"
 #include "shell/gl_canvas.h"
 #include "shell/gui_host.h"
 
@@ -35,6 +40,11 @@ namespace sorvane {
 namespace {
 
 volatile sig_atomic_t g_stopRequested = 0;
+
+// How long a second start waits for the running instrument's answer (it
+// answers on its next frame).
+constexpr int kForwardWaitMs = 5000;
+constexpr const char* kKnownFlags = "-ASIO_ON or --jack, -midi or --midi, -recordGaze or --record-gaze";
 
 void onStopSignal(int) { g_stopRequested = 1; }
 
@@ -53,6 +63,28 @@ void say(int fd, const std::string& line) {
   (void)n;
 }
 
+// The instrument's log (into logFile.txt), which also tells the terminal,
+// once each, what stops sound, MIDI, OSC or gaze input.  [any]
+class TerminalNoticeLog final : public Log {
+ public:
+  TerminalNoticeLog(Log& next, int terminalFd, bool jackChosen)
+      : next_(next), fd_(terminalFd), jack_(jackChosen) {}
+  void line(const std::string& text) override {
+    next_.line(text);
+    const std::string notice = terminalNotice(text, jack_);
+    if (notice.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shown_.insert(notice).second) say(fd_, "sorvane: " + notice);
+  }
+
+ private:
+  Log& next_;
+  const int fd_;
+  const bool jack_;
+  std::mutex mutex_;
+  std::set<std::string> shown_;  // guarded by mutex_
+};
+
 int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest& shot) {
   // 1. Folders.
   Folders folders = computeFolders(executableDir());
@@ -66,18 +98,32 @@ int runInstrument(const std::vector<std::string>& args, const ScreenshotRequest&
                              "; no screenshot taken");
       return 1;
     }
-    instance.notifyFirst();
-    return 0;
+    // The running instrument gets our flags and says what it did; exit 0 when
+    // it answered, 3 when it could not be reached (nothing was passed on).
+    const StartFlags flags = parseStartFlags(args);
+    for (const std::string& unknown : flags.unknown)
+      say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: " + kKnownFlags + ")");
+    std::string answer;
+    if (instance.forward(startFlagWords(flags), kForwardWaitMs, &answer)) {
+      say(STDERR_FILENO, "sorvane: already running; " + answer);
+      return answer.find("still starting") == std::string::npos ? 0 : 3;
+    }
+    say(STDERR_FILENO, "sorvane: the instrument is already running with the user folder " + folders.user + ", but " +
+                           answer + "; " +
+                           (startFlagWords(flags).empty() ? std::string("it was not brought to the front")
+                                                          : std::string("the start flags were not passed on")));
+    return 3;
   }
   // 3. Start flags; the ones not understood are named on the terminal.
   StartFlags flags = parseStartFlags(shot.path.empty() ? args : std::vector<std::string>{});
   for (const std::string& unknown : flags.unknown)
-    say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: -ASIO_ON, -midi, -recordGaze)");
+    say(STDERR_FILENO, "sorvane: ignoring the start flag '" + unknown + "' (known: " + kKnownFlags + ")");
   // 4. Logs. A copy of the terminal's stderr stays for what the user must see there.
   int terminalFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (terminalFd < 0) terminalFd = STDERR_FILENO;
   redirectStandardStreams(folders.user);
-  StdoutLog log;
+  StdoutLog fileLog;
+  TerminalNoticeLog log(fileLog, terminalFd, flags.asio);
   if (!instance.problem().empty()) log.line(instance.problem());
   if (flags.asio || flags.midi || flags.recordGaze) {
     log.line(std::string("Start flags:") + (flags.asio ? " -ASIO_ON" : "") + (flags.midi ? " -midi" : "") +
@@ -145,7 +191,9 @@ int dispatch(const std::vector<std::string>& args) {
   if (first == "render") return runRenderCommand(rest, std::cout, std::cerr);
   if (first == "play") return runPlayCommand(rest, std::cout, std::cerr, makeGlCanvas);
   if (first == "bot") return runBot(rest, std::cout, std::cerr);
+  if (first == "gaze-check") return runGazeCheck(rest, std::cout, std::cerr, computeFolders(executableDir()).user);
   if (first == "import-sf2") return runImportSf2Command(rest, std::cout, std::cerr);
+  if (first == "import-midi") return runImportMidi(rest, std::cout, std::cerr, userDataFolder());
   if (first == "--screenshot" || first == "--frames") {
     ScreenshotRequest shot;
     std::string error;

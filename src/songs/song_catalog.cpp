@@ -4,8 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include <fstream>
+
 #include "platform/dir_list.h"
 #include "settings/xml_settings.h"
+#include "songs/midi_file.h"
+#include "songs/midi_song.h"
 
 namespace sorvane {
 
@@ -20,6 +24,49 @@ std::string xmlTitle(const std::string& path, const std::string& fallback) {
   XmlSettings xml;
   if (!xml.load(path) || !xml.pushTag("song")) return fallback;
   return xml.getValue("title", std::string("Unknown Title"));
+}
+
+// The MIDI file an exercise names: "midiFile" of an XML exercise, the
+// ".mid" name in a text exercise's "{...}" header. Empty when none.
+std::string namedMidiFile(const std::string& path, bool xmlFile) {
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  if (xmlFile) {
+    XmlSettings xml;
+    if (!xml.load(path) || !xml.pushTag("song")) return {};
+    const std::string midi = xml.getValue("midiFile", std::string());
+    return midi.empty() ? std::string() : folder + midi;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string header;
+  if (!std::getline(in, header) || header.empty() || header[0] != '{') return {};
+  header = header.substr(1, header.find('}') == std::string::npos ? std::string::npos : header.find('}') - 1);
+  for (size_t from = 0; from <= header.size();) {
+    size_t semi = header.find(';', from);
+    std::string name = header.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    const std::string low = lower(name);
+    if (low.size() > 4 && (low.compare(low.size() - 4, 4, ".mid") == 0 || low.compare(low.size() - 5, 5, ".midi") == 0))
+      return folder + name;
+    if (semi == std::string::npos) break;
+    from = semi + 1;
+  }
+  return {};
+}
+
+// True when the song's MIDI file would give no melody: no track is named
+// "eye" and the first track, which is then the melody, has no notes (a tempo
+// track, as most MIDI files from elsewhere have).
+bool lacksMelodyTrack(const std::string& midiPath) {
+  if (midiPath.empty()) return false;
+  MidiFile file;
+  if (!file.load(midiPath) || file.tracks().empty()) return false;
+  for (const MidiTrack& t : file.tracks())
+    if (isMelodyTrackName(midiTrackName(t))) return false;
+  for (const TrackEvent& te : file.tracks().front().events) {
+    if (!te.event || te.event->kind() != EventKind::Midi) continue;
+    const auto& m = static_cast<const MidiEvent&>(*te.event);
+    if (m.type() == 0x90 && m.velocity() > 0) return false;
+  }
+  return true;
 }
 
 std::string folderLabel(const DirEntry& e) {
@@ -84,9 +131,27 @@ void SongCatalog::build(const std::string& path) {
     } else {
       labelFromFileName(d.name, e.label, e.level);
       size_t dot = d.name.find_last_of('.');
-      if (lower(d.name.substr(dot + 1)) == "xml") e.label = xmlTitle(d.path, e.label);
+      const bool xmlFile = lower(d.name.substr(dot + 1)) == "xml";
+      if (xmlFile) e.label = xmlTitle(d.path, e.label);
+      // Said on the button: the song would have an empty melody.
+      if (lacksMelodyTrack(namedMidiFile(d.path, xmlFile))) e.label += kNoMelodyMark;
     }
     entries_.push_back(std::move(e));
+  }
+  // The user's songs come after the shipped folders, at the root only.
+  if (path == stack_.front() && !userRoot_.empty()) {
+    std::vector<DirEntry> mine;
+    listDirectory(userRoot_, {"csv", "xml"}, mine, true);
+    if (!mine.empty()) {
+      CatalogEntry e;
+      e.kind = CatalogEntry::Kind::Folder;
+      e.path = userRoot_;
+      XmlSettings xml;
+      e.label = xml.load(userRoot_ + "/folderName.txt")
+                    ? xml.getValue("name", std::string("Untitled Folder")) + "/"
+                    : std::string(kUserFolderLabel);
+      entries_.push_back(std::move(e));
+    }
   }
   layout();
   selected_ = -1;
@@ -173,6 +238,11 @@ void SongCatalog::loadFailed(bool midiMissing) {
   if (!midiMissing) return;
   selected_ = -1;
   lastLoaded_ = -1;
+}
+
+SongCatalog::SongCatalog(std::string root, std::string userRoot) : SongCatalog(std::move(root)) {
+  userRoot_ = std::move(userRoot);
+  while (userRoot_.size() > 1 && userRoot_.back() == '/') userRoot_.pop_back();
 }
 
 }  // namespace sorvane

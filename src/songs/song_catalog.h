@@ -34,8 +34,17 @@ class SongCatalog {
     LoadExercise,   // load selectedEntry().path; call loadFailed(true) if its MIDI is missing
   };
 
-  // `root` is the resource folder + "catalog".
+  // `root` is the resource folder + "catalog"; `userRoot` the user's own song
+  // folder (the user data folder + "catalog"), shown at the end of the root
+  // listing as one more folder when it holds anything; empty for none.
   explicit SongCatalog(std::string root);
+  SongCatalog(std::string root, std::string userRoot);
+
+  // The label of the user's folder when it has no "folderName.txt".
+  static constexpr const char* kUserFolderLabel = "My Songs/";
+  // Added to the label of a song whose MIDI file has no track named "eye" and
+  // so no melody (sorvane import-midi --melody-track makes one).
+  static constexpr const char* kNoMelodyMark = ";(no \"eye\" track)";
 
   // Lists `path` and rebuilds the grid; Play Free is selected afterwards.
   void build(const std::string& path);
@@ -84,6 +93,7 @@ class SongCatalog {
  private:
   void layout();
 
+  std::string userRoot_;
   std::vector<std::string> stack_;
   std::vector<CatalogEntry> entries_;
   CatalogEntry playFree_, previous_, next_;

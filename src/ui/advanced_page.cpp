@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/persisted_parameters.h"
+#include "ui/gaze_check_page.h"
 #include "ui/label.h"
 
 namespace sorvane {
@@ -64,6 +65,9 @@ void AdvancedPage::setup(const ControlFactory& f, const AdvancedPageSetup& s, Pa
   blinkFilter = small(("Ignore " + std::to_string(s.filterOutAfterBlink) + "ms;after Blink").c_str(), 0.54f, 0.44f);
   recordGaze = f.button({"Record;Gaze", 0.37f, 0.57f, 0.075f});
   recordGaze.selected = s.recordingGaze;
+  ButtonSpec check{"Gaze;Check", 0.46f, 0.58f, 0.06f};
+  check.momentary = true;
+  gazeCheck = f.button(check);
   CycleButtonSetup n;
   n.centreX = 0.54f;
   n.centreY = 0.1f;
@@ -312,6 +316,8 @@ void AdvancedPage::updateSteppers(UiContext& ui, CommandSink& out) {
   toggle(selectSound, &r.interfaceSound);
   recordGaze.update(ui);
   if (recordGaze.fired) postValue(out, CommandKind::GazeRecorderSet, recordGaze.selected);
+  gazeCheck.update(ui);
+  if (gazeCheck.fired) out.post(CommandKind::OpenPage, std::string(GazeCheckPage::kName));
 }
 
 void AdvancedPage::draw(Graphics& g, const UiContext& ui) const {
@@ -327,7 +333,7 @@ void AdvancedPage::draw(Graphics& g, const UiContext& ui) const {
   midiOut.draw(g, ui);
   for (const DwellButton* b : {&dwellNotes, &blinkFilter, &replay, &shortLine, &rotate, &factoryReset, &split,
                                &third, &fifth, &seventh, &powerChords, &clickWithMouse, &lyrics, &smoothVelocity,
-                               &calibrate, &flashing, &selectSound, &recordGaze})
+                               &calibrate, &flashing, &selectSound, &recordGaze, &gazeCheck})
     b->draw(g, ui);
   notation.draw(g, ui);
   for (const ValueStepper* s : {&inner, &outer, &semitones, &dwell, &alive, &velocity, &responsiveness})

@@ -61,7 +61,7 @@ class AdvancedPage final : public Page {
 
   DwellButton select, asio, midiOut, replay, factoryReset, split, rotate, shortLine, flashing;
   DwellButton third, fifth, seventh, powerChords, clickWithMouse, lyrics, dwellNotes, blinkFilter;
-  DwellButton selectSound, calibrate, smoothVelocity, recordGaze;
+  DwellButton selectSound, calibrate, smoothVelocity, recordGaze, gazeCheck;
   CycleButton notation;
   ButtonGroup audioDevices, midiControllers, midiPorts;
   ValueStepper bufferSize, outer, inner, semitones, alive, dwell, velocity, responsiveness;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fstream>
 
 #include "app_process.h"
+#include "platform/single_instance.h"
 
 namespace sorvane {
 namespace {
@@ -25,6 +30,26 @@ TEST_F(AppTest, ScreenshotRunsTheProgramAndWritesTheLastFrame) {
   EXPECT_NE(err().find("wrote " + shot), std::string::npos);  // said on the terminal
 }
 
+// Without sound the player is told on screen too, in a box at the bottom.
+TEST_F(AppTest, ASilentStartSaysSoOnScreen) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display";
+  std::string shot = (home_ / "silent.png").string();
+  ASSERT_EQ(run({"--screenshot", shot, "--frames", "90"}), 0) << err();
+  if (slurp(user() / "logFile.txt").find("No audio output device found") == std::string::npos)
+    GTEST_SKIP() << "this machine has sound";
+  EXPECT_NE(err().find("sorvane: no sound: no audio output device was found"), std::string::npos) << err();
+  Image img;
+  ASSERT_TRUE(img.load(shot));
+  int boxPixels = 0;
+  for (int y = img.height() * 9 / 10; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const uint8_t* p = img.pixel(x, y);
+      boxPixels += p[0] == 150 && p[1] == 0 && p[2] == 0;
+    }
+  }
+  EXPECT_GT(boxPixels, 5000) << "the notice's box";
+}
+
 TEST_F(AppTest, SecondInstanceLeavesAtOnceAndTheFirstPlaysOn) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
   pid_t first = start({});
@@ -32,15 +57,36 @@ TEST_F(AppTest, SecondInstanceLeavesAtOnceAndTheFirstPlaysOn) {
   const std::string logBefore = slurp(user() / "logFile.txt");
   pid_t second = start({});
   EXPECT_EQ(waitExit(second, 10), 0);
+  EXPECT_NE(err().find("sorvane: already running; the running instrument came to the front"), std::string::npos)
+      << err();
+  // A second start with a flag hands it over: MIDI OUT is switched on in the running one.
+  second = start({"--midi"});
+  EXPECT_EQ(waitExit(second, 10), 0) << err();
+  EXPECT_NE(err().find("; MIDI OUT is on"), std::string::npos) << err();
+  EXPECT_TRUE(waitForLog("Second start with -midi: the running instrument came to the front; MIDI OUT is on"))
+      << slurp(user() / "logFile.txt");
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance must keep running";
   // The second start asked for the lock before touching the logs.
   EXPECT_EQ(slurp(user() / "logFile.txt").rfind(logBefore, 0), 0u) << "the running instrument's log was emptied";
+
   // Quitting: MyThread is stopped and joined, the process leaves with 0.
   kill(first, SIGTERM);
   EXPECT_EQ(waitExit(first), 0);
   // The lock is free again.
   std::string shot = (home_ / "after.png").string();
   EXPECT_EQ(run({"--screenshot", shot, "--frames", "1"}), 0) << err();
+}
+
+// An instrument that holds the lock but does not answer (hung, or stopped in
+// a debugger): the second start says so and exits 3; no display is needed.
+TEST_F(AppTest, ASecondStartThatGetsNoAnswerSaysTheFlagsWereNotPassedOn) {
+  fs::create_directories(user());
+  SingleInstance mute(user().string() + "/");
+  ASSERT_EQ(mute.acquire(), SingleInstance::Role::First);
+  EXPECT_EQ(run({"-midi"}, false), 3);
+  EXPECT_NE(err().find("did not answer within 5 s; the start flags were not passed on"), std::string::npos) << err();
+  EXPECT_EQ(mute.pollRequests().size(), 1u);
+  EXPECT_FALSE(fs::exists(user() / "logFile.txt")) << "the running one's logs are left alone";
 }
 
 TEST_F(AppTest, WithoutADisplayOneClearLinePointsAtScreenshot) {
@@ -67,7 +113,14 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
       {{"--screenshot"}, 2, "", "--screenshot needs a value"},
       {{"--screenshot", "x.png", "--frames", "0"}, 2, "", "--frames needs a whole number"},
       {{"inspect"}, 2, "", ""},
+      // Misspelt notes and instruments are errors, not a silent take.
+      {{"render", "--instrument", "x.sfz", "--notes", "H9:0:1:100", "--out", (home_ / "x.wav").string()},
+       2, "", "unknown note \"H9\""},
+      {{"play", "--script", (home_ / "s0.csv").string(), "--instrument", "Nonexistent"},
+       2, "", "no instrument named \"Nonexistent\"; the catalog has: "},
+      {{"--midi", "--bogus-flag"}, 2, "", "see sorvane --help"},
   };
+  std::ofstream(home_ / "s0.csv") << "0,mouse,10,10\n";
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args, false), c.status) << c.args[0];
     EXPECT_NE(out().find(c.inOut), std::string::npos) << out();
@@ -77,13 +130,28 @@ TEST_F(AppTest, SubcommandsPrintToTheTerminal) {
 }
 
 // A desktop launcher may pass several flags, and one we do not know.
+// What stops sound, MIDI or OSC input is said on the terminal too, once, with what to do.
 TEST_F(AppTest, StartFlagsCombineAndUnknownOnesAreNamed) {
   if (!haveDisplay()) GTEST_SKIP() << "no display";
-  pid_t app = start({"-ASIO_ON", "-midi", "-fancy"});
+  // The OSC port taken by another program (or by a test beside this one).
+  const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(12345);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  (void)::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  // No JACK server of this name: JACK was asked for and is not there.
+  pid_t app = start({"-ASIO_ON", "--midi", "-fancy"}, true, {"JACK_DEFAULT_SERVER=sorvane-none-" + std::to_string(::getpid())});
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
   kill(app, SIGTERM);
   EXPECT_EQ(waitExit(app), 0);
-  EXPECT_NE(err().find("ignoring the start flag '-fancy'"), std::string::npos) << err();
+  ::close(taken);
+  const std::string e = err();
+  EXPECT_NE(e.find("ignoring the start flag '-fancy'"), std::string::npos) << e;
+  EXPECT_NE(e.find("sorvane: no sound: the JACK server is not running; start it"), std::string::npos) << e;
+  EXPECT_NE(e.find("sorvane: no OSC input: cannot listen on 127.0.0.1:12345"), std::string::npos) << e;
+  EXPECT_NE(e.find("gaze over OSC (/sorvane/gaze) are off"), std::string::npos) << e;
+  EXPECT_EQ(e.find("no sound", e.find("no sound") + 1), std::string::npos) << "said once\n" << e;
   const std::string log = slurp(user() / "logFile.txt");
   EXPECT_NE(log.find("Start flags: -ASIO_ON -midi\n"), std::string::npos) << log;
 }

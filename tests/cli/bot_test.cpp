@@ -212,7 +212,7 @@ TEST(BotCommand, DefaultSongsGiveRepeatableScripts) {
     ExerciseLoader loader(ex, settings, midi, params, env, clock);
     ASSERT_EQ(loader.load(path), ExerciseLoader::Result::Loaded);
     NoteLayout layout;
-    layoutForExercise(ex, settings, kW, kH, &layout);
+    layoutForExercise(exerciseKeyboard(ex, settings, params), kW, kH, &layout);
     BotOptions quiet;
     quiet.noisePx = 0;
     for (const Fixation& f : planFixations(BotSong{ex.melody, settings.tempoFloat, settings.referenceTempo,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,13 +138,54 @@ TEST_F(ImportSf2, NeverReplacesAnInstrumentTheUserHasWithoutForce) {
 
   EXPECT_EQ(run({sf2_, "--preset", "Tone"}), 1);
   EXPECT_EQ(err_.str(), "sorvane import-sf2: you already have an instrument \"Tone\" (in " +
-                            setup_.userDataDir + "Instruments/); add --force to replace it\n");
+                            setup_.userDataDir + "Instruments/); add --force to replace it, or --name NEW to keep both\n");
   EXPECT_EQ(readFile(sfz), "mine");
 
+  // An entry from an older conversion with another note range, and a comment of the user's.
+  std::string edited = catalogBefore;
+  edited.replace(edited.find("<higherNote>84<"), 15, "<higherNote>99<");
+  edited.insert(edited.find("<instruments>") + 13, "\n<!-- mine -->");
+  writeFile((fs::path(setup_.userDataDir) / "sounds.xml").string(), edited);
   EXPECT_EQ(run({sf2_, "--preset", "Tone", "--force"}), 0) << err_.str();
   EXPECT_NE(readFile(sfz), "mine");
-  EXPECT_EQ(readFile(fs::path(setup_.userDataDir) / "sounds.xml"), catalogBefore)
-      << "a replaced instrument keeps its one catalog entry";
+  const std::string after = readFile(fs::path(setup_.userDataDir) / "sounds.xml");
+  EXPECT_NE(after.find("<!-- mine -->"), std::string::npos) << after;
+  InstrumentCatalog catalog;
+  catalog.load(setup_.resourceDir, setup_.userDataDir, [](const std::string&) {});
+  ASSERT_EQ(catalog.size(), 2) << "a replaced instrument keeps one catalog entry\n" << after;
+  EXPECT_EQ(catalog.entries()[1].higherNote, 84) << "the entry is rewritten with the new conversion";
+
+  // --name keeps both: the second gets its own folder and entry.
+  EXPECT_EQ(run({sf2_, "--preset", "Tone", "--name", "Tone Two"}), 0) << err_.str();
+  catalog = InstrumentCatalog();
+  catalog.load(setup_.resourceDir, setup_.userDataDir, [](const std::string&) {});
+  ASSERT_EQ(catalog.size(), 3);
+  EXPECT_EQ(catalog.entries()[2].name, "Tone Two");
+  EXPECT_TRUE(fs::exists(fs::path(setup_.userDataDir) / "Instruments/Tone Two/Tone Two.sfz"));
+}
+
+// A shipped name would give two buttons of one name: refused, even with
+// --force; --name is for one preset only.
+TEST_F(ImportSf2, ShippedNamesAreRefusedAndNameTakesOnePreset) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--preset", "Tone", "--name", "s0", "--force"}, 1,
+       "sorvane import-sf2: \"s0\" is the name of a shipped instrument; import it with --name NEW\n"},
+      {{"--preset", "0", "--preset", "1", "--name", "Pair"}, 1,
+       "sorvane import-sf2: --name names one preset, and 2 are chosen; choose one with --preset\n"},
+      {{"--preset", "Tone", "--name", " . "}, 1, "sorvane import-sf2: \" . \" cannot be an instrument's name\n"},
+      {{"--preset", "Tone", "--name"}, 2, "sorvane import-sf2: --name needs a name\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {sf2_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run(args), c.status) << c.message;
+    EXPECT_EQ(err_.str(), c.message);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(setup_.userDataDir) / "sounds.xml")) << "nothing written";
 }
 
 TEST_F(ImportSf2, RefusesBeforeWritingAnything) {
@@ -250,33 +292,42 @@ TEST(UserCatalog, FollowsTheShippedEntriesUpToTheLimit) {
   fs::remove_all(root);
 }
 
-// The real thing: polyphone converts FluidR3's church organ and the renderer plays it.
-TEST(ImportSf2Real, ChurchOrganFromFluidR3PlaysThroughRender) {
-  const std::string sf2 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-  if (!fs::exists(sf2) || ::access("/usr/bin/polyphone", X_OK) != 0)
-    GTEST_SKIP() << "needs fluid-soundfont-gm and polyphone";
-  const fs::path root = fs::temp_directory_path() / ("sorvane_fluid_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  ImportSf2Setup setup;
-  setup.resourceDir = std::string(SORVANE_RESOURCE_DIR) + "/";
-  setup.userDataDir = (root / "sorvane").string() + "/";
-  std::ostringstream out, err;
-  ASSERT_EQ(runImportSf2({sf2, "--preset", "Church Organ"}, out, err, setup), 0) << err.str();
-  const std::string sfz = setup.userDataDir + "Instruments/Church Organ/Church Organ.sfz";
-  ASSERT_TRUE(fs::exists(sfz)) << out.str();
-  EXPECT_TRUE(fs::exists(setup.userDataDir + "icons/Church Organ.png"));
+// The real thing: polyphone converts the church organ of the SoundFonts
+// Debian ships, the SF3 through its decoded copy, and the renderer finds the
+// user's catalog entry and plays it at the level of the shipped instruments.
+TEST(ImportSf2Real, ChurchOrgansOfDebiansSoundFontsPlayAtTheShippedLevel) {
+  if (::access("/usr/bin/polyphone", X_OK) != 0) GTEST_SKIP() << "needs polyphone";
+  int tried = 0;
+  for (const std::string font : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"}) {
+    if (!fs::exists(font)) continue;
+    SCOPED_TRACE(font);
+    ++tried;
+    const fs::path root = fs::temp_directory_path() / ("sorvane_fluid_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    ImportSf2Setup setup;
+    setup.resourceDir = std::string(SORVANE_RESOURCE_DIR) + "/";
+    setup.userDataDir = (root / "sorvane").string() + "/";
+    std::ostringstream out, err;
+    ASSERT_EQ(runImportSf2({font, "--preset", "Church Organ"}, out, err, setup), 0) << err.str();
+    const std::string sfz = setup.userDataDir + "Instruments/Church Organ/Church Organ.sfz";
+    ASSERT_TRUE(fs::exists(sfz)) << out.str();
+    EXPECT_TRUE(fs::exists(setup.userDataDir + "icons/Church Organ.png"));
 
-  const std::string wav = (root / "organ.wav").string();
-  std::ostringstream renderOut, renderErr;
-  ASSERT_EQ(runRender({"--instrument", sfz, "--notes", "C4:0:0.5:100,G4:0.5:0.5:100", "--out", wav, "--json"},
-                      renderOut, renderErr),
-            0)
-      << renderErr.str();
-  const std::string json = renderOut.str();
-  const size_t at = json.find("\"peak\":");
-  ASSERT_NE(at, std::string::npos) << json;
-  EXPECT_GT(std::stod(json.substr(at + 7)), 0.01) << json;
-  fs::remove_all(root);
+    const std::string wav = (root / "organ.wav").string();
+    std::ostringstream renderOut, renderErr;
+    ASSERT_EQ(runRender({"--instrument", sfz, "--notes", "C4:0:1:127", "--out", wav, "--json"}, renderOut, renderErr),
+              0)
+        << renderErr.str();
+    const std::string json = renderOut.str();
+    const size_t at = json.find("\"peak\":");
+    ASSERT_NE(at, std::string::npos) << json;
+    // One note at full velocity peaks near -6 dBFS, as the shipped instruments do.
+    const double db = 20 * std::log10(std::stod(json.substr(at + 7)));
+    EXPECT_GT(db, -10.0) << json << out.str();
+    EXPECT_LT(db, -2.0) << json << out.str();
+    fs::remove_all(root);
+  }
+  if (tried == 0) GTEST_SKIP() << "needs fluid-soundfont-gm or musescore-general-soundfont-small";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST_P(GazeFilterCases, FilteredPointFollowsTheSamples) {
   const FilterCase& c = GetParam();
   ManualClock clock;
   GazeFilter filter(clock);
+  filter.setClassic(true);
   filter.setFixationSamples(c.samples);
   filter.setIgnoreAfterBlink(c.ignoreAfterBlink);
   for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -115,6 +116,7 @@ TEST(GazeFilter, BlinkFilterHoldsThePointAfterAGap) {
     SCOPED_TRACE("N " + std::to_string(c.samples) + " blink " + std::to_string(c.ignoreAfterBlink));
     ManualClock clock;
     GazeFilter filter(clock);
+    filter.setClassic(true);
     filter.setFixationSamples(c.samples);
     filter.setIgnoreAfterBlink(c.ignoreAfterBlink);
     int reachedFirst = -1, reachedSecond = -1;
@@ -134,6 +136,7 @@ TEST(GazeFilter, BlinkFilterHoldsThePointAfterAGap) {
 TEST(GazeFilter, ShrinkingTheSampleCountKeepsFiltering) {
   ManualClock clock;
   GazeFilter filter(clock);
+  filter.setClassic(true);
   filter.setFixationSamples(6);
   for (int t = 10; t <= 50; t += 10) {
     clock.setMicros(t * 1000);
@@ -151,6 +154,7 @@ TEST(GazeFilter, ShrinkingTheSampleCountKeepsFiltering) {
 TEST(GazeFilter, SampleCountStaysWithinTheRing) {
   ManualClock clock;
   GazeFilter filter(clock);
+  filter.setClassic(true);
   filter.setFixationSamples(0);
   EXPECT_EQ(filter.fixationSamples(), 1);
   filter.setFixationSamples(51);
@@ -164,6 +168,7 @@ TEST(GazeFilter, DispersionSettingDecidesWhatScatterIsAFixation) {
     SCOPED_TRACE(dispersion);
     ManualClock clock;
     GazeFilter filter(clock);
+    filter.setClassic(true);
     filter.setDispersion(dispersion);
     int fixations = 0;
     for (int i = 0; i < 20; ++i) {
@@ -174,6 +179,7 @@ TEST(GazeFilter, DispersionSettingDecidesWhatScatterIsAFixation) {
   }
   ManualClock clock;
   GazeFilter filter(clock);
+  filter.setClassic(true);
   filter.setDispersion(-3);
   EXPECT_EQ(filter.dispersion(), 1);
 }

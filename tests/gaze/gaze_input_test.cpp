@@ -51,6 +51,9 @@ class GazeInputTest : public ::testing::Test {
  protected:
   GazeInputTest() {
     gaze.resetSources();
+    // The intake is tested sample by sample on the classic filter, whose
+    // fixations are known to the sample.
+    gaze.filter().setClassic(true);
     gaze.filter().setFixationSamples(2);
   }
 
@@ -342,6 +345,7 @@ class GazeFeedIntakeTest : public ::testing::Test {
  protected:
   GazeFeedIntakeTest() {
     gaze.resetSources();
+    gaze.filter().setClassic(true);  // fixations known to the sample
     gaze.filter().setFixationSamples(2);
     gaze.connectTracker();
   }

@@ -22,6 +22,9 @@ TEST(StartFlags, AnyCombinationAndOrderUnknownFlagsCollected) {
       {{"inspect", "x.sfz"}, false, false, false, false, {"inspect", "x.sfz"}},
       {{"-midi", "--frames"}, false, true, false, false, {"--frames"}},
       {{"-"}, false, false, false, false, {"-"}},
+      {{"--midi", "--jack"}, true, true, false, true, {}},
+      {{"--record-gaze", "-midi"}, false, true, true, true, {}},
+      {{"--midi", "--frobnicate"}, false, true, false, false, {"--frobnicate"}},
   };
   for (const auto& c : cases) {
     StartFlags f = parseStartFlags(c.args);
@@ -32,6 +35,8 @@ TEST(StartFlags, AnyCombinationAndOrderUnknownFlagsCollected) {
     EXPECT_EQ(f.unknown, c.unknown);
     EXPECT_EQ(isInstrumentCommandLine(c.args), c.instrument);
   }
+  StartFlags all = parseStartFlags({"--record-gaze", "--midi", "--jack"});
+  EXPECT_EQ(startFlagWords(all), (std::vector<std::string>{"-ASIO_ON", "-midi", "-recordGaze"}));
 }
 
 }  // namespace sorvane

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 #include "settings/chords_file.h"
@@ -329,6 +331,32 @@ TEST(DefaultResourcesTest, ShippedFilesReadCleanly) {
   EXPECT_TRUE(loadTextSettings(folder, &s, &m));
   EXPECT_EQ(m.problems, 0) << ::testing::PrintToString(m.lines);
   EXPECT_TRUE(s.calibrateCommand.find_first_not_of(' ') == std::string::npos);
+}
+
+// The user's file over the shipped one: a list key replaces the shipped list
+// (repeated within one file it adds), other keys stay as shipped; no user file
+// is normal and silent.
+TEST(TextSettingsTest, TheUserLayerReplacesOnlyTheKeysItGives) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("sorvane_layers_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "res");
+  fs::create_directories(dir / "user");
+  std::ofstream(dir / "res" / "settings.txt") << "midicc_distance 7 10\nGreek 1\nfixationDispersion 7\n";
+  TextSettings s;
+  ConfigMessages m;
+  const std::string res = (dir / "res").string() + "/", user = (dir / "user").string() + "/";
+  ASSERT_TRUE(loadLayeredTextSettings(res, user, &s, &m));
+  EXPECT_TRUE(m.lines.empty());
+  EXPECT_EQ(s.midiccDistance, (std::vector<int>{7, 10}));
+
+  std::ofstream(dir / "user" / "settings.txt") << "midicc_distance 11\nmidicc_distance 12\nfixationDispersion 21\n";
+  m = ConfigMessages();
+  ASSERT_TRUE(loadLayeredTextSettings(res, user, &s, &m));
+  EXPECT_EQ(s.midiccDistance, (std::vector<int>{11, 12}));
+  EXPECT_EQ(s.fixationDispersion, 21);
+  EXPECT_EQ(s.greek, 1);
+  EXPECT_EQ(m.lines, (std::vector<std::string>{user + "settings.txt: sets midicc_distance, fixationDispersion"}));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ bool Window::open(const WindowOptions& o, std::string* error) {
   glfwWindowHint(GLFW_DEPTH_BITS, 0);
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
+  // The class the desktop entry's StartupWMClass names, whatever the title.
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, "Sorvane");
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "sorvane");
   window_ = glfwCreateWindow(o.width, o.height, o.title.c_str(), nullptr, nullptr);
   if (!window_) {
     if (error) *error = "cannot open an OpenGL 2.1 window: " + g_lastGlfwError;
