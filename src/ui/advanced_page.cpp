@@ -65,7 +65,7 @@ void AdvancedPage::setup(const ControlFactory& f, const AdvancedPageSetup& s, Pa
   blinkFilter = small(("Ignore " + std::to_string(s.filterOutAfterBlink) + "ms;after Blink").c_str(), 0.54f, 0.44f);
   recordGaze = f.button({"Record;Gaze", 0.37f, 0.57f, 0.075f});
   recordGaze.selected = s.recordingGaze;
-  ButtonSpec check{"Gaze;Check", 0.46f, 0.58f, 0.06f};
+  ButtonSpec check{"Gaze;Check", 0.475f, 0.565f, 0.075f};  // between the toggles and the steppers, clear of both
   check.momentary = true;
   gazeCheck = f.button(check);
   CycleButtonSetup n;

@@ -48,6 +48,7 @@ enum class From {
   MidiOutDistance,     // MIDI OUT and "Distance to;Volume" on, back on the main screen
   LongFolder,          // the catalog inside a folder of 40 songs
   LongFolderPageTwo,   // ... on its second page
+  GazeCheckDone,       // the gaze check's five targets are over
 };
 
 const char* fromName(From f) {
@@ -76,6 +77,7 @@ const char* fromName(From f) {
     case From::MidiOutDistance: return "MIDI OUT with distance to volume";
     case From::LongFolder: return "a folder of 40 songs";
     case From::LongFolderPageTwo: return "a folder of 40 songs, page 2";
+    case From::GazeCheckDone: return "gaze check, results shown";
   }
   return "?";
 }
@@ -152,6 +154,11 @@ void reach(AppDriver& d, From f) {
     case From::LongFolderPageTwo:
       toFolder();
       if (f == From::LongFolderPageTwo) d.click(d.app().catalogScreen().grid()->nextButton());
+      break;
+    case From::GazeCheckDone:
+      d.key('X', true);
+      d.click(d.app().advancedPage().gazeCheck);
+      d.frames(11000);
       break;
     case From::MidiOutDistance:
       d.click(0.18f, 0.89f);  // "Options"
@@ -454,6 +461,10 @@ std::vector<Row> effectTable() {
        [](S b, S a) { return want(a.saved.smoothKeyVelocity != b.record.smoothKeyVelocity, "saved"); }},
       {"Rotate", From::Advanced, click("Rotate -90\xEF\xBF\xBD"),
        [](S b, S a) { return want(a.saved.circleRotated != b.record.circleRotated && a.rotation != b.rotation, "the ring turns, saved"); }},
+      {"Gaze Check", From::Advanced, click("Gaze;Check"), [](S, S a) { return want(a.page == "gazeCheck", "the gaze check's targets"); }},
+      {"Back (gaze check)", From::GazeCheckDone, click("Back"), [](S, S a) { return want(a.page == "advanced", "back to the advanced page"); }},
+      {"Again", From::GazeCheckDone, click("Again"),
+       [](S, S a) { return want(a.page == "gazeCheck" && !has(a.offered, "Back"), "the targets again, no buttons meanwhile"); }},
       {"Factory Reset", From::Advanced, click("Factory Reset"), [](S, S a) { return want(a.page == "advanced", "asks again first"); }},
       {"dwell Time+", From::Advanced, click("dwell Time;x 100 ms+"),
        [](S b, S a) { return want(a.saved.dwellTime == b.record.dwellTime + 1, "saved"); }},

@@ -211,6 +211,11 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
          f.command(CommandKind::ToggleAdvancedPage);
          f.click(f.app().advancedPage().midiOut);
        }},
+      {"gaze check, results", [](LayoutCheckTest& f) {
+         f.command(CommandKind::ToggleAdvancedPage);
+         f.click(f.app().advancedPage().gazeCheck);
+         f.frames(11000);  // the five targets, two seconds each
+       }},
       {"free play, dwell notes", [](LayoutCheckTest& f) {
          f.command(CommandKind::ToggleAdvancedPage);
          f.click(f.app().advancedPage().dwellNotes);
