@@ -8,6 +8,7 @@
 #include "support/alloc_counter.h"
 #include "sampler_test_util.h"
 #include "sound/sfz_synth.h"
+#include "sound/sfz_voice_simd.h"
 
 namespace sorvane {
 namespace {
@@ -310,17 +311,24 @@ const char* const kVoiceCasesSfz =
     "<region> key=63 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=1000 "
     "ampeg_vel2attack=0.01 ampeg_vel2sustain=60 ampeg_vel2decay=-99.99\n";
 
-// The run-based fast path must give exactly the reference loop's output,
-// for either storage form.
+// The run-based fast path against the reference loop, for either storage
+// form and every instruction set the processor has, bit for bit (the vector
+// loops form the position and envelope sums per lane, rounded as the
+// frame-by-frame sums round).
 TEST(SamplerSynth, FastPathMatchesScalarReference) {
-  for (bool asFloat : {false, true})
+  struct Case { bool asFloat; VoiceSimd simd; };
+  std::vector<Case> cases{{true, bestVoiceSimd()}, {false, VoiceSimd::scalar}, {false, VoiceSimd::sse2}};
+  if (bestVoiceSimd() == VoiceSimd::avx2) cases.push_back({false, VoiceSimd::avx2});
+  for (const Case& c : cases)
   for (bool monoOut : {false, true}) {
-    SCOPED_TRACE(std::string(asFloat ? "float" : "int16") + (monoOut ? ", mono out" : ", stereo out"));
-    const auto files = monoAndStereoFiles(asFloat);
+    SCOPED_TRACE(std::string(c.asFloat ? "float" : "int16") + ", " + voiceSimdName(c.simd) +
+                 (monoOut ? ", mono out" : ", stereo out"));
+    setVoiceSimd(c.simd);
+    const auto files = monoAndStereoFiles(c.asFloat);
     const char* sfz = kVoiceCasesSfz;
     Rig fast(sfz, files), ref(sfz, files);
     std::vector<float> fl, fr, rl, rr;
-    int block = 0;
+    float peak = 0.0f;
     for (int step = 0; step < 60; ++step) {
       for (Rig* r : {&fast, &ref}) {
         if (step == 0) for (int n = 60; n <= 63; ++n) r->synth->noteOn(1, n, 0.1f + 0.2f * (n - 60));
@@ -338,10 +346,42 @@ TEST(SamplerSynth, FastPathMatchesScalarReference) {
         if (!ref.synth->voice(i)->isFree()) ref.synth->sfzVoice(i)->renderScalar(rb, 0, n);
       ASSERT_EQ(fl, rl) << "block " << step;
       ASSERT_EQ(fr, rr) << "block " << step;
-      block += n;
+      for (float x : rl) peak = std::max(peak, std::fabs(x));
     }
-    EXPECT_GT(block, 0);
+    EXPECT_GT(peak, 0.05f);
   }
+  setVoiceSimd(bestVoiceSimd());
+}
+
+// Long notes: seconds of a decaying and then releasing envelope, through
+// many binades of the position and the level, stay bit for bit.
+TEST(SamplerSynth, VectorPathStaysWithTheReferenceOverSeconds) {
+  const auto files = monoAndStereoFiles(false);
+  const char* sfz =
+      "<region> key=60 sample=s.wav loop_mode=loop_continuous loop_start=100 loop_end=2900\n"
+      "<region> key=61 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=2000 tune=13\n";
+  for (VoiceSimd simd : {VoiceSimd::sse2, bestVoiceSimd()}) {
+    SCOPED_TRACE(voiceSimdName(simd));
+    setVoiceSimd(simd);
+    Rig fast(sfz, files), ref(sfz, files);
+    std::vector<float> fl(256), fr(256), rl(256), rr(256);
+    for (int block = 0; block < 48000 * 3 / 256; ++block) {
+      for (Rig* r : {&fast, &ref}) {
+        if (block == 0) for (int n = 60; n <= 61; ++n) r->synth->noteOn(1, n, 0.9f);
+        if (block == 300) r->synth->noteOff(1, 61, true);
+      }
+      for (auto* v : {&fl, &fr, &rl, &rr}) std::fill(v->begin(), v->end(), 0.0f);
+      SampleBuffer fb(fl.data(), fr.data(), 256), rb(rl.data(), rr.data(), 256);
+      fast.synth->renderNextBlock(fb, 0, 256);
+      ref.synth->processEvents();
+      for (int i = 0; i < ref.synth->voiceCount(); ++i)
+        if (!ref.synth->voice(i)->isFree()) ref.synth->sfzVoice(i)->renderScalar(rb, 0, 256);
+      ASSERT_EQ(fl, rl) << "block " << block;
+      ASSERT_EQ(fr, rr) << "block " << block;
+    }
+    EXPECT_GT(*std::max_element(rl.begin(), rl.end()), 0.1f);
+  }
+  setVoiceSimd(bestVoiceSimd());
 }
 
 const SampleData* loadedData(const Rig& rig, const std::string& name) {
