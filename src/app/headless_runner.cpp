@@ -41,6 +41,7 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
       events_(std::make_unique<ReportEvents>(report_)) {
   clock_.setSleepAdvances(false);
   audio_.keepTake(run.keepTake);
+  if (run.takeSink) audio_.setTakeSink(run.takeSink);
   devices_ = std::make_unique<AppDevices>(AppDevices{clock_, graphics, window_, audio_, midiOut_, midiIn_, eyeX_,
                                                      *intelliGaze_, osc_, log_, events_.get()});
   AppOptions options;
@@ -145,7 +146,7 @@ PlayReport& HeadlessSession::finish() {
       line.replace(at, user.size(), "<user folder>/");
     report_.log.push_back(std::move(line));
   }
-  report_.take = audio_.take();
+  report_.take = audio_.releaseTake();
   report_.takeRate = audio_.sampleRate();
   return report_;
 }

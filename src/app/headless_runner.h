@@ -33,6 +33,9 @@ struct PlayRun {
   std::vector<ScriptEvent> script;
   int width = 1366, height = 768;
   bool keepTake = true;
+  // When set, the take goes here block by block as it renders (interleaved
+  // stereo) and the report keeps none: memory stays flat with the length.
+  std::function<void(const float* stereo, size_t frames, int sampleRate)> takeSink;
   // Seconds since the epoch for the date of a scored run; empty: the system clock.
   std::function<long long()> wallClock;
 };
