@@ -95,6 +95,10 @@ struct Plan {
   int groups = 0;
   double posStep = 0.0;
   float levelStep = 0.0f;
+  // An exponential segment too steep for a constant step (a release: the
+  // rounded step changes every few frames): the level is level x slope^k
+  // per lane, carried in double, within float rounding of the reference.
+  bool powers = false;
 };
 
 // The exponential envelope multiplies by s: e x s = e + e x (s - 1), so
@@ -102,8 +106,14 @@ struct Plan {
 // binade's spacing u. That rounded step changes only when e x (s - 1) / u
 // crosses a half-integer, which for a decay takes thousands of frames; until
 // then the product chain is the same as adding one constant. Returns how
-// many frames from e it stays so (0: none), and the step.
-double expStride(float e, float s, double* step) noexcept {
+// many frames from e it stays so (0: none), and the step. `steep` tells a
+// segment whose step changes within about a hundred frames anyway (a
+// release), which waiting for the next constant stretch would not help.
+double expStride(float e, float s, double* step, bool* steep) noexcept {
+  // The step is about 2^23 x (s - 1) spacings and moves by about 2^23 x
+  // (s - 1)^2 of one per frame.
+  const double cs = static_cast<double>(s) - 1.0;
+  *steep = cs * cs * 8388608.0 > 1.0 / 128.0;
   if (!(e >= FLT_MIN) || !std::isfinite(e) || !(s >= 0.5f && s <= 2.0f)) return 0.0;
   const int exp = std::ilogb(e);
   const double u = std::ldexp(1.0, exp - 23);
@@ -131,8 +141,11 @@ Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
   double n = std::floor(pos.room / (width * pos.step)) - 1.0;
   double levelStep = 0.0;
   if (kExp) {
-    const double frames = expStride(r.level, r.slope, &levelStep);
-    n = std::min(n, std::floor(frames / width) - 1.0);
+    bool steep = false;
+    const double groups = std::floor(expStride(r.level, r.slope, &levelStep, &steep) / width) - 1.0;
+    if (groups >= 1.0) n = std::min(n, groups);
+    else if (steep) p.powers = true;
+    else return p;
   } else {
     const Stride env = strideIn(r.level, r.slope);
     if (!env.exact) return p;
@@ -154,6 +167,9 @@ void sse2Frames(VoiceRun& r) noexcept {
   const __m128 gl = _mm_set1_ps(r.gainLeft), gr = _mm_set1_ps(r.gainRight);
   const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
   const __m128 kIdx = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  const float s = r.slope;
+  const double s2 = static_cast<double>(s) * s, s4 = s2 * s2;
+  const __m128 powLane = _mm_setr_ps(1.0f, s, static_cast<float>(s2), static_cast<float>(s2 * s));
   int done = 0;
   while (r.frames - done >= 4) {
     const Plan plan = planGroups<kExp>(r, 4, (r.frames - done) / 4);
@@ -168,6 +184,7 @@ void sse2Frames(VoiceRun& r) noexcept {
     const __m128 linLane = _mm_mul_ps(kIdx, _mm_set1_ps(plan.levelStep));
     double sp = r.position;
     float e = r.level;
+    double ed = r.level;
     for (int g = 0; g < plan.groups; ++g, done += 4) {
       const __m128d p01 = _mm_add_pd(_mm_set1_pd(sp), off01);
       const __m128d p23 = _mm_add_pd(_mm_set1_pd(sp), off23);
@@ -178,7 +195,8 @@ void sse2Frames(VoiceRun& r) noexcept {
       const int32_t k0 = _mm_cvtsi128_si32(i01), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i01, 1));
       const int32_t k2 = _mm_cvtsi128_si32(i23), k3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i23, 1));
       const __m128 b = _mm_sub_ps(one, a);
-      const __m128 ev = _mm_add_ps(_mm_set1_ps(e), linLane);
+      const __m128 ev = kExp && plan.powers ? _mm_mul_ps(_mm_set1_ps(static_cast<float>(ed)), powLane)
+                                            : _mm_add_ps(_mm_set1_ps(e), linLane);
 
       const __m128i vl = _mm_setr_epi32(pairAt(r.inL, k0), pairAt(r.inL, k1), pairAt(r.inL, k2), pairAt(r.inL, k3));
       const __m128 l0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(vl, 16), 16));
@@ -203,9 +221,10 @@ void sse2Frames(VoiceRun& r) noexcept {
       }
       sp += 4.0 * ps;
       e += 4.0f * plan.levelStep;
+      if (kExp) ed *= s4;
     }
     r.position = sp;
-    r.level = e;
+    r.level = kExp && plan.powers ? static_cast<float>(ed) : e;
   }
   scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, r.frames);
 }
@@ -219,6 +238,13 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
   const __m256 kIdx = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
   const int* baseL = reinterpret_cast<const int*>(r.inL);
   const int* baseR = reinterpret_cast<const int*>(r.inR);
+  const float s = r.slope;
+  double pw[9] = {1.0};
+  for (int k = 1; k <= 8; ++k) pw[k] = pw[k - 1] * s;
+  const __m256 powLane = _mm256_setr_ps(1.0f, s, static_cast<float>(pw[2]), static_cast<float>(pw[3]),
+                                        static_cast<float>(pw[4]), static_cast<float>(pw[5]),
+                                        static_cast<float>(pw[6]), static_cast<float>(pw[7]));
+  const double s8 = pw[8];
   int done = 0;
   while (r.frames - done >= 8) {
     const Plan plan = planGroups<kExp>(r, 8, (r.frames - done) / 8);
@@ -233,6 +259,7 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
     const __m256 linLane = _mm256_mul_ps(kIdx, _mm256_set1_ps(plan.levelStep));
     double sp = r.position;
     float e = r.level;
+    double ed = r.level;
     for (int g = 0; g < plan.groups; ++g, done += 8) {
       const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(sp), off0);
       const __m256d p1 = _mm256_add_pd(_mm256_set1_pd(sp), off1);
@@ -242,7 +269,8 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
       const __m256 a = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1))),
                                        _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0))));
       const __m256 b = _mm256_sub_ps(one, a);
-      const __m256 ev = _mm256_add_ps(_mm256_set1_ps(e), linLane);
+      const __m256 ev = kExp && plan.powers ? _mm256_mul_ps(_mm256_set1_ps(static_cast<float>(ed)), powLane)
+                                            : _mm256_add_ps(_mm256_set1_ps(e), linLane);
 
       const __m256i vl = _mm256_i32gather_epi32(baseL, idx, 2);
       const __m256 l0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(vl, 16), 16));
@@ -267,9 +295,10 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
       }
       sp += 8.0 * ps;
       e += 8.0f * plan.levelStep;
+      if (kExp) ed *= s8;
     }
     r.position = sp;
-    r.level = e;
+    r.level = kExp && plan.powers ? static_cast<float>(ed) : e;
   }
   scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, r.frames);
 }

@@ -6,12 +6,17 @@
 // loop wrap, end or envelope segment change occurs; the per-frame reference
 // (SFZVoice::renderScalar) stays the oracle.
 //
-// Agreement with the reference: bit for bit. The interpolation, gains and
-// mix are the same operations in the same order; the read position and the
-// envelope level, which the reference sums frame by frame, are formed per
-// lane as start + k x step with the step rounded as each frame's sum would
-// round it (see sfz_voice_simd.cpp), and groups where that does not hold
-// exactly (a binade edge, a rounding tie) take the per-frame loop.
+// Agreement with the reference: the interpolation, gains and mix are the
+// same operations in the same order. The read position and the envelope
+// level, which the reference sums frame by frame, are formed per lane as
+// start + k x step with the step rounded as each frame's sum would round it
+// (see sfz_voice_simd.cpp): bit for bit for linear segments and the long
+// decay. A steep exponential segment (the release) changes its rounded step
+// every few frames; there the level is level x slope^k per lane, carried in
+// double, and the output stays within 1e-6 of its peak of the reference's
+// (whose own frame-by-frame float product wanders by about that much).
+// Groups where neither holds exactly (a binade edge, a rounding tie) take
+// the per-frame loop.
 //
 // Pure functions of their arguments; safe on any thread.
 
