@@ -60,30 +60,59 @@ struct Stride {
   bool exact = false;
 };
 
-Stride strideIn(double x, double c) noexcept {
-  Stride s;
-  if (!(x > 0.0) || !std::isfinite(x) || !std::isfinite(c)) return s;
-  const int exp = std::ilogb(x);
-  const double u = std::ldexp(1.0, exp - 52);
-  const double q = c / u;
-  if (std::fabs(q - std::trunc(q)) == 0.5) return s;
-  s.step = std::nearbyint(q) * u;
-  const double low = std::ldexp(1.0, exp), high = 2.0 * low;
-  s.room = s.step > 0 ? high - x : s.step < 0 ? x - low : HUGE_VAL;
-  s.exact = true;
-  return s;
+// The binade of a positive normal x: its lower edge and its spacing u, read
+// from the bits (the planning runs once per run of frames and should cost
+// little next to them). False for values without a usable spacing.
+bool binadeOf(double x, double* low, double* u) noexcept {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  const uint64_t e = (b >> 52) & 0x7FF;
+  if ((b >> 63) != 0 || e <= 52 || e == 0x7FF) return false;
+  const uint64_t lb = e << 52, ub = (e - 52) << 52;
+  std::memcpy(low, &lb, sizeof lb);
+  std::memcpy(u, &ub, sizeof ub);
+  return true;
 }
 
-Stride strideIn(float x, float c) noexcept {
+bool binadeOf(float x, double* low, double* u) noexcept {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  const uint32_t e = (b >> 23) & 0xFF;
+  if ((b >> 31) != 0 || e <= 23 || e == 0xFF) return false;
+  // As doubles: both are powers of two, exact in either form.
+  const uint32_t lb = e << 23;
+  float lowF;
+  std::memcpy(&lowF, &lb, sizeof lowF);
+  *low = lowF;
+  *u = *low / 8388608.0;  // 2^-23 of it
+  return true;
+}
+
+// Nearest integer, ties to even, for |q| < 2^51 (the magic-number add:
+// no library call on the SSE2 baseline).
+inline double roundEven(double q) noexcept {
+  constexpr double kMagic = 6755399441055744.0;  // 1.5 x 2^52
+  return q >= 0 ? (q + kMagic) - kMagic : -((-q + kMagic) - kMagic);
+}
+
+// floor(x) - 1 for the group counts, as a double, capped far above a block.
+inline double countBelow(double x) noexcept {
+  if (!(x < 1e9)) return 1e9;
+  if (!(x >= 0.0)) return -1.0;
+  return static_cast<double>(static_cast<int64_t>(x)) - 1.0;
+}
+
+template <typename T>
+Stride strideIn(T x, T c) noexcept {
   Stride s;
-  if (!(x >= FLT_MIN) || !std::isfinite(x) || !std::isfinite(c)) return s;
-  const int exp = std::ilogb(x);
-  const float u = std::ldexp(1.0f, exp - 23);
-  const float q = c / u;
-  if (std::fabs(q - std::trunc(q)) == 0.5f) return s;
-  s.step = static_cast<double>(std::nearbyint(q) * u);
-  const double low = std::ldexp(1.0, exp), high = 2.0 * low;
-  s.room = s.step > 0 ? high - x : s.step < 0 ? x - low : HUGE_VAL;
+  double low, u;
+  if (!binadeOf(x, &low, &u)) return s;
+  const double q = static_cast<double>(c) / u;
+  if (!(std::fabs(q) < 2251799813685248.0)) return s;  // 2^51
+  const double n = roundEven(q);
+  if (std::fabs(q - n) == 0.5) return s;
+  s.step = n * u;
+  s.room = s.step > 0 ? 2.0 * low - x : s.step < 0 ? x - low : HUGE_VAL;
   s.exact = true;
   return s;
 }
@@ -114,23 +143,21 @@ double expStride(float e, float s, double* step, bool* steep) noexcept {
   // (s - 1)^2 of one per frame.
   const double cs = static_cast<double>(s) - 1.0;
   *steep = cs * cs * 8388608.0 > 1.0 / 128.0;
-  if (!(e >= FLT_MIN) || !std::isfinite(e) || !(s >= 0.5f && s <= 2.0f)) return 0.0;
-  const int exp = std::ilogb(e);
-  const double u = std::ldexp(1.0, exp - 23);
+  double low, u;
+  if (!binadeOf(e, &low, &u) || !(s >= 0.5f && s <= 2.0f)) return 0.0;
   const double c = static_cast<double>(s) - 1.0;  // exact: s has 24 bits, near 1
   const double q0 = static_cast<double>(e) * c / u;  // exact: 24 x 24 bits
-  const double n = std::nearbyint(q0);
+  const double n = roundEven(q0);
   if (!(std::fabs(q0 - n) < 0.5)) return 0.0;
   *step = n * u;
-  const double low = std::ldexp(1.0, exp), high = 2.0 * low;
   double frames = HUGE_VAL;
-  if (*step > 0) frames = (high - e) / *step;
+  if (*step > 0) frames = (2.0 * low - e) / *step;
   else if (*step < 0) frames = (e - low) / -*step;
   // q moves by n x c per frame and must stay within 0.5 of n.
   const double dq = n * c;
   if (dq > 0) frames = std::min(frames, (n + 0.5 - q0) / dq);
   else if (dq < 0) frames = std::min(frames, (q0 - (n - 0.5)) / -dq);
-  return std::floor(frames) - 1.0;
+  return countBelow(frames);
 }
 
 template <bool kExp>
@@ -138,11 +165,11 @@ Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
   Plan p;
   const Stride pos = strideIn(r.position, r.ratio);
   if (!pos.exact || !(pos.step > 0.0)) return p;
-  double n = std::floor(pos.room / (width * pos.step)) - 1.0;
+  double n = countBelow(pos.room / (width * pos.step));
   double levelStep = 0.0;
   if (kExp) {
     bool steep = false;
-    const double groups = std::floor(expStride(r.level, r.slope, &levelStep, &steep) / width) - 1.0;
+    const double groups = countBelow(expStride(r.level, r.slope, &levelStep, &steep) / width);
     if (groups >= 1.0) n = std::min(n, groups);
     else if (steep) p.powers = true;
     else return p;
@@ -150,7 +177,7 @@ Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
     const Stride env = strideIn(r.level, r.slope);
     if (!env.exact) return p;
     levelStep = env.step;
-    if (env.step != 0.0) n = std::min(n, std::floor(env.room / (width * std::fabs(env.step))) - 1.0);
+    if (env.step != 0.0) n = std::min(n, countBelow(env.room / (width * std::fabs(env.step))));
   }
   if (!(n >= 1.0)) return p;
   p.groups = static_cast<int>(std::min<double>(n, groupsLeft));
