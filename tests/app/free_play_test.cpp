@@ -148,7 +148,7 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
   bool connected = false;
   for (int i = 0; i < 100 && !connected; ++i) {
-    connected = runTool({"jack_connect", "Sorvane:Sorvane", "midi-monitor:input"}) == 0;
+    connected = runTool({"jack_connect", "Sorvane MIDI Out:Sorvane", "midi-monitor:input"}) == 0;
     if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(connected) << capture("jack_lsp");
