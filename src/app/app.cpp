@@ -249,6 +249,7 @@ void App::startBackgroundThread() {
     // Tracker samples wake MyThread instead of waiting for its next pass.
     gaze_.input().gazeFeed().setWake(&myThread_.gazeWake());
     gaze_.input().eyeX().setWake(&myThread_.gazeWake());
+    gaze_.input().intelliGaze().setWake(&myThread_.gazeWake());
     myThread_.startThread();
   }
 }
