@@ -188,11 +188,62 @@ Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
 
 #ifdef SORVANE_X86
 
+// One group of four frames with SSE2: lane positions p01, p23 and levels ev,
+// output from frame `at`.
+template <bool kStereoIn, bool kStereoOut>
+inline __attribute__((always_inline)) void sse2Group(const VoiceRun& r, __m128d p01, __m128d p23, __m128 ev,
+                                                      int at) noexcept {
+  const __m128i i01 = _mm_cvttpd_epi32(p01);
+  const __m128i i23 = _mm_cvttpd_epi32(p23);
+  const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
+                                 _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
+  const int32_t k0 = _mm_cvtsi128_si32(i01), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i01, 1));
+  const int32_t k2 = _mm_cvtsi128_si32(i23), k3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i23, 1));
+  const __m128 b = _mm_sub_ps(_mm_set1_ps(1.0f), a);
+  const __m128i vl = _mm_setr_epi32(pairAt(r.inL, k0), pairAt(r.inL, k1), pairAt(r.inL, k2), pairAt(r.inL, k3));
+  const __m128 l0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(vl, 16), 16));
+  const __m128 l1 = _mm_cvtepi32_ps(_mm_srai_epi32(vl, 16));
+  const __m128 l = _mm_add_ps(_mm_mul_ps(a, l1), _mm_mul_ps(b, l0));
+  __m128 rr = l;
+  if (kStereoIn) {
+    const __m128i vr = _mm_setr_epi32(pairAt(r.inR, k0), pairAt(r.inR, k1), pairAt(r.inR, k2), pairAt(r.inR, k3));
+    const __m128 r0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(vr, 16), 16));
+    const __m128 r1 = _mm_cvtepi32_ps(_mm_srai_epi32(vr, 16));
+    rr = _mm_add_ps(_mm_mul_ps(b, r0), _mm_mul_ps(a, r1));
+  }
+  float* oL = r.outL + at;
+  const __m128 wl = _mm_mul_ps(_mm_mul_ps(l, _mm_set1_ps(r.gainLeft)), ev);
+  const __m128 wr = _mm_mul_ps(_mm_mul_ps(rr, _mm_set1_ps(r.gainRight)), ev);
+  if (kStereoOut) {
+    float* oR = r.outR + at;
+    _mm_storeu_ps(oL, _mm_add_ps(_mm_loadu_ps(oL), wl));
+    _mm_storeu_ps(oR, _mm_add_ps(_mm_loadu_ps(oR), wr));
+  } else {
+    _mm_storeu_ps(oL, _mm_add_ps(_mm_loadu_ps(oL), _mm_mul_ps(_mm_add_ps(wl, wr), _mm_set1_ps(0.5f))));
+  }
+}
+
+// The positions and levels of the next `width` frames summed frame by frame
+// as the reference sums them, for a group the planned strides cannot take
+// exactly (a binade edge, a rounding change): the vector body still renders
+// it, bit for bit.
+template <bool kExp>
+inline void sequentialLanes(VoiceRun& r, int width, double* pos, float* level) noexcept {
+  double sp = r.position;
+  float e = r.level;
+  for (int k = 0; k < width; ++k) {
+    pos[k] = sp;
+    level[k] = e;
+    sp += r.ratio;
+    e = kExp ? e * r.slope : e + r.slope;
+  }
+  r.position = sp;
+  r.level = e;
+}
+
 // Four frames per step with SSE2 (every x86-64 processor has it).
 template <bool kStereoIn, bool kStereoOut, bool kExp>
 void sse2Frames(VoiceRun& r) noexcept {
-  const __m128 gl = _mm_set1_ps(r.gainLeft), gr = _mm_set1_ps(r.gainRight);
-  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
   const __m128 kIdx = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const float s = r.slope;
   const double s2 = static_cast<double>(s) * s, s4 = s2 * s2;
@@ -201,7 +252,10 @@ void sse2Frames(VoiceRun& r) noexcept {
   while (r.frames - done >= 4) {
     const Plan plan = planGroups<kExp>(r, 4, (r.frames - done) / 4);
     if (plan.groups == 0) {
-      scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, done + 4);
+      double pos[4];
+      float level[4];
+      sequentialLanes<kExp>(r, 4, pos, level);
+      sse2Group<kStereoIn, kStereoOut>(r, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
       done += 4;
       continue;
     }
@@ -213,39 +267,10 @@ void sse2Frames(VoiceRun& r) noexcept {
     float e = r.level;
     double ed = r.level;
     for (int g = 0; g < plan.groups; ++g, done += 4) {
-      const __m128d p01 = _mm_add_pd(_mm_set1_pd(sp), off01);
-      const __m128d p23 = _mm_add_pd(_mm_set1_pd(sp), off23);
-      const __m128i i01 = _mm_cvttpd_epi32(p01);
-      const __m128i i23 = _mm_cvttpd_epi32(p23);
-      const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
-                                     _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
-      const int32_t k0 = _mm_cvtsi128_si32(i01), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i01, 1));
-      const int32_t k2 = _mm_cvtsi128_si32(i23), k3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i23, 1));
-      const __m128 b = _mm_sub_ps(one, a);
       const __m128 ev = kExp && plan.powers ? _mm_mul_ps(_mm_set1_ps(static_cast<float>(ed)), powLane)
                                             : _mm_add_ps(_mm_set1_ps(e), linLane);
-
-      const __m128i vl = _mm_setr_epi32(pairAt(r.inL, k0), pairAt(r.inL, k1), pairAt(r.inL, k2), pairAt(r.inL, k3));
-      const __m128 l0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(vl, 16), 16));
-      const __m128 l1 = _mm_cvtepi32_ps(_mm_srai_epi32(vl, 16));
-      const __m128 l = _mm_add_ps(_mm_mul_ps(a, l1), _mm_mul_ps(b, l0));
-      __m128 rr = l;
-      if (kStereoIn) {
-        const __m128i vr = _mm_setr_epi32(pairAt(r.inR, k0), pairAt(r.inR, k1), pairAt(r.inR, k2), pairAt(r.inR, k3));
-        const __m128 r0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(vr, 16), 16));
-        const __m128 r1 = _mm_cvtepi32_ps(_mm_srai_epi32(vr, 16));
-        rr = _mm_add_ps(_mm_mul_ps(b, r0), _mm_mul_ps(a, r1));
-      }
-      float* oL = r.outL + done;
-      const __m128 wl = _mm_mul_ps(_mm_mul_ps(l, gl), ev);
-      const __m128 wr = _mm_mul_ps(_mm_mul_ps(rr, gr), ev);
-      if (kStereoOut) {
-        float* oR = r.outR + done;
-        _mm_storeu_ps(oL, _mm_add_ps(_mm_loadu_ps(oL), wl));
-        _mm_storeu_ps(oR, _mm_add_ps(_mm_loadu_ps(oR), wr));
-      } else {
-        _mm_storeu_ps(oL, _mm_add_ps(_mm_loadu_ps(oL), _mm_mul_ps(_mm_add_ps(wl, wr), half)));
-      }
+      sse2Group<kStereoIn, kStereoOut>(r, _mm_add_pd(_mm_set1_pd(sp), off01), _mm_add_pd(_mm_set1_pd(sp), off23), ev,
+                                       done);
       sp += 4.0 * ps;
       e += 4.0f * plan.levelStep;
       if (kExp) ed *= s4;
@@ -256,15 +281,44 @@ void sse2Frames(VoiceRun& r) noexcept {
   scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, r.frames);
 }
 
-// Eight frames per step; the stored pairs come in by one gather per channel
-// (scale 2: the address of frame p as a 32-bit load of frames p and p + 1).
+// One group of eight frames with AVX2; the stored pairs come in by one gather
+// per channel (scale 2: the address of frame p as a 32-bit load of frames p
+// and p + 1).
+template <bool kStereoIn, bool kStereoOut>
+inline __attribute__((always_inline, target("avx2"))) void avx2Group(const VoiceRun& r, __m256d p0, __m256d p1,
+                                                                      __m256 ev, int at) noexcept {
+  const __m128i i0 = _mm256_cvttpd_epi32(p0);
+  const __m128i i1 = _mm256_cvttpd_epi32(p1);
+  const __m256i idx = _mm256_set_m128i(i1, i0);
+  const __m256 a = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1))),
+                                   _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0))));
+  const __m256 b = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  const __m256i vl = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r.inL), idx, 2);
+  const __m256 l0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(vl, 16), 16));
+  const __m256 l1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(vl, 16));
+  const __m256 l = _mm256_add_ps(_mm256_mul_ps(a, l1), _mm256_mul_ps(b, l0));
+  __m256 rr = l;
+  if (kStereoIn) {
+    const __m256i vr = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r.inR), idx, 2);
+    const __m256 r0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(vr, 16), 16));
+    const __m256 r1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(vr, 16));
+    rr = _mm256_add_ps(_mm256_mul_ps(b, r0), _mm256_mul_ps(a, r1));
+  }
+  float* oL = r.outL + at;
+  const __m256 wl = _mm256_mul_ps(_mm256_mul_ps(l, _mm256_set1_ps(r.gainLeft)), ev);
+  const __m256 wr = _mm256_mul_ps(_mm256_mul_ps(rr, _mm256_set1_ps(r.gainRight)), ev);
+  if (kStereoOut) {
+    float* oR = r.outR + at;
+    _mm256_storeu_ps(oL, _mm256_add_ps(_mm256_loadu_ps(oL), wl));
+    _mm256_storeu_ps(oR, _mm256_add_ps(_mm256_loadu_ps(oR), wr));
+  } else {
+    _mm256_storeu_ps(oL, _mm256_add_ps(_mm256_loadu_ps(oL), _mm256_mul_ps(_mm256_add_ps(wl, wr),
+                                                                          _mm256_set1_ps(0.5f))));
+  }
+}
+
 template <bool kStereoIn, bool kStereoOut, bool kExp>
 __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
-  const __m256 gl = _mm256_set1_ps(r.gainLeft), gr = _mm256_set1_ps(r.gainRight);
-  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
-  const __m256 kIdx = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-  const int* baseL = reinterpret_cast<const int*>(r.inL);
-  const int* baseR = reinterpret_cast<const int*>(r.inR);
   const float s = r.slope;
   double pw[9] = {1.0};
   for (int k = 1; k <= 8; ++k) pw[k] = pw[k - 1] * s;
@@ -272,11 +326,16 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
                                         static_cast<float>(pw[4]), static_cast<float>(pw[5]),
                                         static_cast<float>(pw[6]), static_cast<float>(pw[7]));
   const double s8 = pw[8];
+  const __m256 kIdx = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
   int done = 0;
   while (r.frames - done >= 8) {
     const Plan plan = planGroups<kExp>(r, 8, (r.frames - done) / 8);
     if (plan.groups == 0) {
-      scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, done + 8);
+      double pos[8];
+      float level[8];
+      sequentialLanes<kExp>(r, 8, pos, level);
+      avx2Group<kStereoIn, kStereoOut>(r, _mm256_loadu_pd(pos), _mm256_loadu_pd(pos + 4), _mm256_loadu_ps(level),
+                                       done);
       done += 8;
       continue;
     }
@@ -288,44 +347,24 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
     float e = r.level;
     double ed = r.level;
     for (int g = 0; g < plan.groups; ++g, done += 8) {
-      const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(sp), off0);
-      const __m256d p1 = _mm256_add_pd(_mm256_set1_pd(sp), off1);
-      const __m128i i0 = _mm256_cvttpd_epi32(p0);
-      const __m128i i1 = _mm256_cvttpd_epi32(p1);
-      const __m256i idx = _mm256_set_m128i(i1, i0);
-      const __m256 a = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1))),
-                                       _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0))));
-      const __m256 b = _mm256_sub_ps(one, a);
       const __m256 ev = kExp && plan.powers ? _mm256_mul_ps(_mm256_set1_ps(static_cast<float>(ed)), powLane)
                                             : _mm256_add_ps(_mm256_set1_ps(e), linLane);
-
-      const __m256i vl = _mm256_i32gather_epi32(baseL, idx, 2);
-      const __m256 l0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(vl, 16), 16));
-      const __m256 l1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(vl, 16));
-      const __m256 l = _mm256_add_ps(_mm256_mul_ps(a, l1), _mm256_mul_ps(b, l0));
-      __m256 rr = l;
-      if (kStereoIn) {
-        const __m256i vr = _mm256_i32gather_epi32(baseR, idx, 2);
-        const __m256 r0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(vr, 16), 16));
-        const __m256 r1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(vr, 16));
-        rr = _mm256_add_ps(_mm256_mul_ps(b, r0), _mm256_mul_ps(a, r1));
-      }
-      float* oL = r.outL + done;
-      const __m256 wl = _mm256_mul_ps(_mm256_mul_ps(l, gl), ev);
-      const __m256 wr = _mm256_mul_ps(_mm256_mul_ps(rr, gr), ev);
-      if (kStereoOut) {
-        float* oR = r.outR + done;
-        _mm256_storeu_ps(oL, _mm256_add_ps(_mm256_loadu_ps(oL), wl));
-        _mm256_storeu_ps(oR, _mm256_add_ps(_mm256_loadu_ps(oR), wr));
-      } else {
-        _mm256_storeu_ps(oL, _mm256_add_ps(_mm256_loadu_ps(oL), _mm256_mul_ps(_mm256_add_ps(wl, wr), half)));
-      }
+      avx2Group<kStereoIn, kStereoOut>(r, _mm256_add_pd(_mm256_set1_pd(sp), off0),
+                                       _mm256_add_pd(_mm256_set1_pd(sp), off1), ev, done);
       sp += 8.0 * ps;
       e += 8.0f * plan.levelStep;
       if (kExp) ed *= s8;
     }
     r.position = sp;
     r.level = kExp && plan.powers ? static_cast<float>(ed) : e;
+  }
+  // A tail of four or more frames still takes one SSE2 group.
+  if (r.frames - done >= 4) {
+    double pos[4];
+    float level[4];
+    sequentialLanes<kExp>(r, 4, pos, level);
+    sse2Group<kStereoIn, kStereoOut>(r, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
+    done += 4;
   }
   scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, r.frames);
 }
