@@ -130,6 +130,13 @@ class MidiPortsTest : public ::testing::Test {
 Child* MidiPortsTest::server_ = nullptr;
 bool MidiPortsTest::running_ = false;
 
+// Not under ThreadSanitizer (tests/CMakeLists.txt leaves it out of the
+// "threads" label): in a ThreadSanitizer build, JACK runs an RtMidi client's
+// process thread for one cycle only; the thread then waits on JACK's cycle
+// futex inside libjack while the server finds the client triggered but
+// unfinished every cycle, so no MIDI moves and the test fails on its
+// timeout, with no report. Our own JACK audio client runs normally there.
+// The plain and the ASan + UBSan suites run it.
 TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   if (!onPath("jack_midi_dump")) GTEST_SKIP() << "jack_midi_dump missing";
   const std::string dumpFile = std::string(SORVANE_BINARY_DIR) + "/midi_ports_test_dump.txt";
@@ -164,6 +171,13 @@ TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   std::remove(dumpFile.c_str());
 }
 
+// Not under ThreadSanitizer (tests/CMakeLists.txt leaves it out of the
+// "threads" label): in a ThreadSanitizer build, JACK runs an RtMidi client's
+// process thread for one cycle only; the thread then waits on JACK's cycle
+// futex inside libjack while the server finds the client triggered but
+// unfinished every cycle, so no MIDI moves and the test fails on its
+// timeout, with no report. Our own JACK audio client runs normally there.
+// The plain and the ASan + UBSan suites run it.
 TEST_F(MidiPortsTest, InputReceivesControlChange112FromASecondClient) {
   // Declared before the ports, so they outlive any callback RtMidi's thread
   // may still be running while the ports close.
