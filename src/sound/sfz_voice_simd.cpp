@@ -22,6 +22,21 @@ inline int32_t pairAt(const int16_t* in, int32_t p) noexcept {
   return v;
 }
 
+// What a group reads besides its lanes, copied out of the VoiceRun into a
+// local: the output stores could alias the run's fields, which would make
+// every group reload them.
+struct GroupIo {
+  const int16_t* inL;
+  const int16_t* inR;
+  float* outL;
+  float* outR;
+  float gainLeft, gainRight;
+};
+
+inline GroupIo groupIo(const VoiceRun& r) noexcept {
+  return GroupIo{r.inL, r.inR, r.outL, r.outR, r.gainLeft, r.gainRight};
+}
+
 // The reference arithmetic, one frame at a time, for frames [from, to):
 // groups the vector loop cannot take exactly, tails shorter than a vector,
 // and the whole run for VoiceSimd::scalar.
@@ -191,7 +206,7 @@ Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
 // One group of four frames with SSE2: lane positions p01, p23 and levels ev,
 // output from frame `at`.
 template <bool kStereoIn, bool kStereoOut>
-inline __attribute__((always_inline)) void sse2Group(const VoiceRun& r, __m128d p01, __m128d p23, __m128 ev,
+inline __attribute__((always_inline)) void sse2Group(const GroupIo& r, __m128d p01, __m128d p23, __m128 ev,
                                                       int at) noexcept {
   const __m128i i01 = _mm_cvttpd_epi32(p01);
   const __m128i i23 = _mm_cvttpd_epi32(p23);
@@ -244,6 +259,7 @@ inline void sequentialLanes(VoiceRun& r, int width, double* pos, float* level) n
 // Four frames per step with SSE2 (every x86-64 processor has it).
 template <bool kStereoIn, bool kStereoOut, bool kExp>
 void sse2Frames(VoiceRun& r) noexcept {
+  const GroupIo io = groupIo(r);
   const __m128 kIdx = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const float s = r.slope;
   const double s2 = static_cast<double>(s) * s, s4 = s2 * s2;
@@ -255,7 +271,7 @@ void sse2Frames(VoiceRun& r) noexcept {
       double pos[4];
       float level[4];
       sequentialLanes<kExp>(r, 4, pos, level);
-      sse2Group<kStereoIn, kStereoOut>(r, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
+      sse2Group<kStereoIn, kStereoOut>(io, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
       done += 4;
       continue;
     }
@@ -269,7 +285,7 @@ void sse2Frames(VoiceRun& r) noexcept {
     for (int g = 0; g < plan.groups; ++g, done += 4) {
       const __m128 ev = kExp && plan.powers ? _mm_mul_ps(_mm_set1_ps(static_cast<float>(ed)), powLane)
                                             : _mm_add_ps(_mm_set1_ps(e), linLane);
-      sse2Group<kStereoIn, kStereoOut>(r, _mm_add_pd(_mm_set1_pd(sp), off01), _mm_add_pd(_mm_set1_pd(sp), off23), ev,
+      sse2Group<kStereoIn, kStereoOut>(io, _mm_add_pd(_mm_set1_pd(sp), off01), _mm_add_pd(_mm_set1_pd(sp), off23), ev,
                                        done);
       sp += 4.0 * ps;
       e += 4.0f * plan.levelStep;
@@ -285,7 +301,7 @@ void sse2Frames(VoiceRun& r) noexcept {
 // per channel (scale 2: the address of frame p as a 32-bit load of frames p
 // and p + 1).
 template <bool kStereoIn, bool kStereoOut>
-inline __attribute__((always_inline, target("avx2"))) void avx2Group(const VoiceRun& r, __m256d p0, __m256d p1,
+inline __attribute__((always_inline, target("avx2"))) void avx2Group(const GroupIo& r, __m256d p0, __m256d p1,
                                                                       __m256 ev, int at) noexcept {
   const __m128i i0 = _mm256_cvttpd_epi32(p0);
   const __m128i i1 = _mm256_cvttpd_epi32(p1);
@@ -319,6 +335,7 @@ inline __attribute__((always_inline, target("avx2"))) void avx2Group(const Voice
 
 template <bool kStereoIn, bool kStereoOut, bool kExp>
 __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
+  const GroupIo io = groupIo(r);
   const float s = r.slope;
   double pw[9] = {1.0};
   for (int k = 1; k <= 8; ++k) pw[k] = pw[k - 1] * s;
@@ -334,7 +351,7 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
       double pos[8];
       float level[8];
       sequentialLanes<kExp>(r, 8, pos, level);
-      avx2Group<kStereoIn, kStereoOut>(r, _mm256_loadu_pd(pos), _mm256_loadu_pd(pos + 4), _mm256_loadu_ps(level),
+      avx2Group<kStereoIn, kStereoOut>(io, _mm256_loadu_pd(pos), _mm256_loadu_pd(pos + 4), _mm256_loadu_ps(level),
                                        done);
       done += 8;
       continue;
@@ -349,7 +366,7 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
     for (int g = 0; g < plan.groups; ++g, done += 8) {
       const __m256 ev = kExp && plan.powers ? _mm256_mul_ps(_mm256_set1_ps(static_cast<float>(ed)), powLane)
                                             : _mm256_add_ps(_mm256_set1_ps(e), linLane);
-      avx2Group<kStereoIn, kStereoOut>(r, _mm256_add_pd(_mm256_set1_pd(sp), off0),
+      avx2Group<kStereoIn, kStereoOut>(io, _mm256_add_pd(_mm256_set1_pd(sp), off0),
                                        _mm256_add_pd(_mm256_set1_pd(sp), off1), ev, done);
       sp += 8.0 * ps;
       e += 8.0f * plan.levelStep;
@@ -363,7 +380,7 @@ __attribute__((target("avx2"))) void avx2Frames(VoiceRun& r) noexcept {
     double pos[4];
     float level[4];
     sequentialLanes<kExp>(r, 4, pos, level);
-    sse2Group<kStereoIn, kStereoOut>(r, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
+    sse2Group<kStereoIn, kStereoOut>(io, _mm_loadu_pd(pos), _mm_loadu_pd(pos + 2), _mm_loadu_ps(level), done);
     done += 4;
   }
   scalarFrames<kStereoIn, kStereoOut, kExp>(r, done, r.frames);
