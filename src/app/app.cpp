@@ -294,7 +294,13 @@ void App::startBackgroundThread() {
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));
-  if (options_.threaded) myThread_.startThread();
+  if (options_.threaded) {
+    // Tracker samples wake MyThread instead of waiting for its next pass.
+    gaze_.input().gazeFeed().setWake(&myThread_.gazeWake());
+    gaze_.input().eyeX().setWake(&myThread_.gazeWake());
+    gaze_.input().intelliGaze().setWake(&myThread_.gazeWake());
+    myThread_.startThread();
+  }
 }
 
 // "Audio Guide" starts on: the guide instrument loads with the user's.

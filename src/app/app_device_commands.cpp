@@ -45,6 +45,7 @@ bool App::dispatchDevice(const Command& c) {
 void App::setMidiOut(bool on) {
   NoteOutput& output = play_.noteOutput();
   sound_.engine().setMidiOutMode(on);
+  if (on) play_.holdMidiPort(true);
   output.switchMidiOut(on, [this] { sound_.releaseAll(); },
                        [this] {
                          if (modes_.audioGuide) sound_.reloadGuide(false);
@@ -57,6 +58,7 @@ void App::setMidiOut(bool on) {
                          advancedPage_.setAudioDevices(out.menuLabels(), out.selectedIndex(), ui_);
                        });
   if (on) applyChangedParameters("MIDI controllers");
+  else play_.holdMidiPort(false);  // after the notes-off went out through it
 }
 
 // The recorder writes "gazeRecording.csv" in the user folder; switching it

@@ -113,10 +113,13 @@ void AudioEngine::renderOffline(float* out, int frames, int blockSize) noexcept 
 void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
   // Synthesizers that do not sound this block still apply their queued note
   // events, so a long pause cannot fill a queue and drop later note-offs.
-  auto idle = [&](int slot) {
+  // Only a buffer that the mix will read is cleared.
+  auto idle = [&](int slot, bool mixed) {
     Pair& p = buffers_[slot];
-    std::fill(p.left.get(), p.left.get() + n, 0.0f);
-    std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    if (mixed) {
+      std::fill(p.left.get(), p.left.get() + n, 0.0f);
+      std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    }
     if (Synthesizer* s = slots_[slot].load(std::memory_order_acquire)) s->processEvents();
   };
   auto render = [&](int slot) {
@@ -134,13 +137,13 @@ void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
     if (usedNow_[t] && songRunning) {
       render(trackSlot(t));
     } else {
-      idle(trackSlot(t));
+      idle(trackSlot(t), usedNow_[t]);
     }
   }
   if (songRunning && guide) {
     render(kGuideSlot);
   } else {
-    idle(kGuideSlot);
+    idle(kGuideSlot, guide);
   }
   render(kInterfaceSlot);
 }
