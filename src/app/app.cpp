@@ -370,6 +370,7 @@ void App::loadSong(const std::string& path) {
   LoadedSong song;
   if (!songs_.loadSong(path, ui_, &song)) {
     songRun_.freePlay();
+    holdMidiPort();
     return;
   }
   // The song sets the transposition (fitted to the instrument by octaves) and,
@@ -379,6 +380,7 @@ void App::loadSong(const std::string& path) {
   mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
   if (song.metronomeVolume >= 0) setLevel(AppSound::Level::Metronome, song.metronomeVolume);
   songRun_.songLoaded(path, songs_.loader().settings(), song.songLength);
+  holdMidiPort();
   // Requests made during free play act now that there is a song, as remote
   // presses do.
   std::vector<Command> waiting;
@@ -389,6 +391,7 @@ void App::loadSong(const std::string& path) {
 void App::playFree() {
   songRun_.freePlay();
   songs_.playFree();
+  holdMidiPort();
 }
 
 // With a song loaded a request acts at once; during free play it is kept (not

@@ -79,7 +79,10 @@ class AppPlay {
   void holdMidiPort(bool open);
   void chooseMidiPort(int index) { reselectMidiOutput(midiOut_, portMenu_, index, routing_.midiOut.load()); }
   // A controller on the MIDI output port (the song markers).  [main]
-  void sendControlChange(int channel, int number, int value) { midiOut_.sendControlChange(channel, number, value); }
+  void sendControlChange(int channel, int number, int value) {
+    holdMidiPort(true);
+    midiOut_.sendControlChange(channel, number, value);
+  }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
 
