@@ -212,18 +212,29 @@ void AudioEngine::mixFrames(float* out, int n, int channels, bool haveAccompanim
     if (interfaceOn_.load()) addSource(kInterfaceSlot, 1.0f);
 
     const float master = masterGain_.load();
-    for (int i = 0; i < n; ++i) {
-      float g = follower_.step(previousPeak_) * master;
-      left[i] *= g;
-      right[i] *= g;
-      peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    if (follower_.steady(previousPeak_)) {
+      // The usual case: one gain for the whole block, in loops the compiler
+      // vectorises; the same values as the frame-by-frame steps.
+      const float g = follower_.value() * master;
+      for (int i = 0; i < n; ++i) {
+        left[i] *= g;
+        right[i] *= g;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const float g = follower_.step(previousPeak_) * master;
+        left[i] *= g;
+        right[i] *= g;
+      }
     }
+    for (int i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     previousPeak_ = peak;
     blockPeak_.store(peak, std::memory_order_relaxed);
     followerShown_.store(follower_.value(), std::memory_order_relaxed);
   }
 
-  for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
+  if (!limiter_.transparentFor(left, right, n))
+    for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
 
   if (channels == 1) {
     for (int i = 0; i < n; ++i) out[i] = 0.5f * (left[i] + right[i]);
