@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Renders one dense generated song (several minutes, piano) through
 # `sorvane render` and through FluidSynth with the SoundFont the instrument
-# was converted from, and reports the CPU time of each and their ratio.
+# was converted from, and reports the CPU time of each and their ratio;
+# then, in the same run, the voice cost from bench/voice_bench (next to the
+# executable) at 16 and 128 voices, so the two figures come from one machine
+# state.
 #
 # usage: bench/compare_fluidsynth.sh [SORVANE_EXE] [MINUTES]
 #   SORVANE_EXE  default: build/sorvane next to this script's project
@@ -106,5 +109,22 @@ import sys
 ours, theirs, linear = map(float, sys.argv[1:])
 print(f"CPU seconds: sorvane {ours:.3f}, fluidsynth {theirs:.3f} (default interpolation), "
       f"{linear:.3f} (linear interpolation)")
-print(f"ratio sorvane/fluidsynth: {ours / theirs:.3f} (default), {ours / linear:.3f} (linear); target <= 0.5")
+print(f"ratio sorvane/fluidsynth: {ours / theirs:.3f} (default), {ours / linear:.3f} (linear); target <= 0.25")
 PY
+
+voice_bench="$(dirname "$exe")/bench/voice_bench"
+if [ -x "$voice_bench" ]; then
+  "$voice_bench" --benchmark_filter='BM_VoiceRender(Sse2|ScalarReference)?/(16|128)$' --benchmark_min_time=0.5 \
+    2>/dev/null | python3 -c '
+import re, sys
+for line in sys.stdin:
+    m = re.match(r"(BM_\S+)/(\d+)\s.*per_voice_frame=([\d.]+)(\w?)s.*\s(\w+)$", line.strip())
+    if m:
+        name, voices, value, prefix, label = m.groups()
+        ns = float(value) * {"p": 1e-3, "n": 1.0, "u": 1e3}.get(prefix, 1e9)
+        print(f"voice_bench: {label:9} {voices:>4} voices: {ns:.2f} ns per voice-frame")
+'
+  echo "voice_bench: target <= 1.5 ns per voice-frame at 16-128 voices"
+else
+  echo "voice_bench: not built at $voice_bench (skipped)"
+fi

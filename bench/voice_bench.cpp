@@ -1,7 +1,8 @@
 // Voice rendering cost in nanoseconds per voice-frame (the counter
 // "per_voice_frame", shown in seconds with an SI prefix: 3.1n = 3.1 ns),
-// at 1, 16, 128 and 1,024 sounding voices, for the fast path and for the
-// scalar reference loop.
+// at 1, 16, 128 and 1,024 sounding voices, for the fast path (with the
+// widest instruction set this processor has, and with SSE2 alone) and for
+// the scalar reference loop.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "sound/sfz_synth.h"
+#include "sound/sfz_voice_simd.h"
 
 namespace sorvane {
 namespace {
@@ -70,7 +72,9 @@ void restart(SFZSynth& synth) {
   synth.processEvents();
 }
 
-void renderVoices(benchmark::State& state, bool scalar) {
+void renderVoices(benchmark::State& state, bool scalar, VoiceSimd simd = bestVoiceSimd()) {
+  setVoiceSimd(simd);
+  state.SetLabel(scalar ? "reference" : voiceSimdName(currentVoiceSimd()));
   const int voices = static_cast<int>(state.range(0));
   auto synth = makeSynth(voices);
   restart(*synth);
@@ -101,9 +105,11 @@ void renderVoices(benchmark::State& state, bool scalar) {
 }
 
 void BM_VoiceRender(benchmark::State& state) { renderVoices(state, false); }
+void BM_VoiceRenderSse2(benchmark::State& state) { renderVoices(state, false, VoiceSimd::sse2); }
 void BM_VoiceRenderScalarReference(benchmark::State& state) { renderVoices(state, true); }
 
 BENCHMARK(BM_VoiceRender)->Arg(1)->Arg(16)->Arg(128)->Arg(1024);
+BENCHMARK(BM_VoiceRenderSse2)->Arg(16)->Arg(128);
 BENCHMARK(BM_VoiceRenderScalarReference)->Arg(1)->Arg(16)->Arg(128)->Arg(1024);
 
 }  // namespace

@@ -11,7 +11,8 @@
 //
 // Usage: gaze_to_sound [--notes N] [--interval-ms MS] [--width W] [--height H]
 // Prints one line: frames, period ms, notes measured, notes missed, median,
-// 95th percentile and worst latency in ms, median and worst in periods;
+// 99th percentile and worst latency in ms, median and worst in periods, and
+// the worst less one period (the goal: at most 1 ms);
 // --verbose adds one line per note before it.
 
 #include <arpa/inet.h>
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
   }
   const double med = percentile(latencies, 0.5);
   const double worst = *std::max_element(latencies.begin(), latencies.end());
-  std::printf("%6u %9.2f %6zu %6d %9.2f %9.2f %9.2f %9.2f %9.2f\n", period, periodMs, latencies.size(), missed,
-              med, percentile(latencies, 0.95), worst, med / periodMs, worst / periodMs);
+  std::printf("%6u %9.2f %6zu %6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", period, periodMs, latencies.size(), missed,
+              med, percentile(latencies, 0.99), worst, med / periodMs, worst / periodMs, worst - periodMs);
   return 0;
 }

@@ -13,7 +13,7 @@ build=${SORVANE_BUILD_DIR:-$here/../../build}
 build=$(cd "$build" && pwd) || exit 1
 program=$build/sorvane
 probe=$build/bench/gaze_to_sound
-notes=40
+notes=200
 
 # Inner step, run under xvfb-run: one program, one measurement.
 if [ "${1:-}" = "--one" ]; then
@@ -66,7 +66,8 @@ cleanup() {
 trap cleanup EXIT
 
 export JACK_DEFAULT_SERVER=sorvane_latency JACK_NO_AUDIO_RESERVATION=1
-printf '%6s %9s %6s %6s %9s %9s %9s %9s %9s\n' frames period_ms notes missed median_ms p95_ms worst_ms med_per worst_per
+printf '%6s %9s %6s %6s %9s %9s %9s %9s %9s %9s\n' frames period_ms notes missed median_ms p99_ms worst_ms med_per worst_per \
+  worst-per_ms
 for n in "${sizes[@]}"; do
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$n" >"$top/jackd_$n.txt" 2>&1 &
   jackpid=$!

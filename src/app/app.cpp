@@ -296,7 +296,13 @@ void App::startBackgroundThread() {
                        play_.selectNotes(in.gazePoint());
                      });
   myThread_.setHooks(std::move(hooks));
-  if (options_.threaded) myThread_.startThread();
+  if (options_.threaded) {
+    // Tracker samples wake MyThread instead of waiting for its next pass.
+    gaze_.input().gazeFeed().setWake(&myThread_.gazeWake());
+    gaze_.input().eyeX().setWake(&myThread_.gazeWake());
+    gaze_.input().intelliGaze().setWake(&myThread_.gazeWake());
+    myThread_.startThread();
+  }
 }
 
 // "Audio Guide" starts on: the guide instrument loads with the user's.
@@ -366,6 +372,7 @@ void App::loadSong(const std::string& path) {
   LoadedSong song;
   if (!songs_.loadSong(path, ui_, &song)) {
     songRun_.freePlay();
+    holdMidiPort();
     return;
   }
   // The song sets the transposition (fitted to the instrument by octaves) and,
@@ -378,6 +385,7 @@ void App::loadSong(const std::string& path) {
   // The guide lead never exceeds the song's shortest note.
   const float shortest = songs_.loader().exercise().shortestNote;
   if (shortest > 0) modes_.visualHelpSpeed = std::max(1.0f / 64, std::min(modes_.visualHelpSpeed, shortest));
+  holdMidiPort();
   // Requests made during free play act now that there is a song, as remote
   // presses do.
   std::vector<Command> waiting;
@@ -388,6 +396,7 @@ void App::loadSong(const std::string& path) {
 void App::playFree() {
   songRun_.freePlay();
   songs_.playFree();
+  holdMidiPort();
 }
 
 // With a song loaded a request acts at once; during free play it is kept (not

@@ -171,6 +171,7 @@ class App final : private NoteSentObserver {
   void loadAnimalPictures(const InstrumentEntry& entry);
   void factoryReset();
   void setMidiOut(bool on);
+  void holdMidiPort();
   void setGazeRecorder(bool on);
   void createPages(const ControlFactory& factory);
   void drawHelpView();

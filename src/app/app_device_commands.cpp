@@ -45,6 +45,7 @@ bool App::dispatchDevice(const Command& c) {
 void App::setMidiOut(bool on) {
   NoteOutput& output = play_.noteOutput();
   sound_.engine().setMidiOutMode(on);
+  if (on) play_.holdMidiPort(true);
   output.switchMidiOut(on, [this] { sound_.releaseAll(); },
                        [this] {
                          if (modes_.audioGuide) sound_.reloadGuide(false);
@@ -57,7 +58,17 @@ void App::setMidiOut(bool on) {
                          advancedPage_.setAudioDevices(out.menuLabels(), out.selectedIndex(), ui_);
                        });
   if (on) applyChangedParameters("MIDI controllers");
+  else holdMidiPort();  // after the notes-off went out through it
 }
+
+// The output port is open while something may go out through it: with MIDI
+// OUT on, and while a song is loaded (its markers go out whatever the mode,
+// and the metronome, the practice robot and a track without a loaded
+// instrument may use it from the song clock, which must not open a port).
+// In free play with MIDI OUT off it is closed: on JACK an open port is a
+// client the server wakes every cycle.  [main]
+void App::holdMidiPort() { play_.holdMidiPort(play_.routing().midiOut.load() || songRun_.hasSong()); }
+
 
 // The recorder writes "gazeRecording.csv" in the user folder; switching it
 // on again starts a new recording.

@@ -159,12 +159,23 @@ void AppPlay::connectMidi(bool midiOut, std::function<void()> onPlayRequest) {
   onPlayRequest_ = std::move(onPlayRequest);
   if (!midiOut_.enabled() && !midiIn_.enabled()) return;  // the ports logged why
   portMenu_ = connectMidiOutput(midiOut_, log_);
+  // The port is chosen now, but held open only while MIDI OUT is on: on JACK
+  // an open port is a client the server wakes every cycle.
+  if (!midiOut) midiOut_.closePort();
   connectMidiInput(
       midiIn_,
       [this](const std::vector<uint8_t>& m) {
         if (handleMidiInput(m, log_) && onPlayRequest_) onPlayRequest_();
       },
       log_);
+}
+
+void AppPlay::holdMidiPort(bool open) {
+  if (!open) {
+    midiOut_.closePort();
+  } else if (portMenu_.selected >= 0 && !midiOut_.isOpen()) {
+    midiOut_.openPort(portMenu_.selected);
+  }
 }
 
 NoteButtonConditions AppPlay::conditions() const {

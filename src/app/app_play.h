@@ -74,9 +74,15 @@ class AppPlay {
   bool keySignatureSharps() const { return keySignatureSharps_; }
   // The MIDI port list: its entries and the chosen one.  [main]
   const MidiPortMenu& midiPorts() const { return portMenu_; }
+  // Opens the chosen MIDI output port when MIDI OUT comes on, closes it when
+  // it goes off.  [main]
+  void holdMidiPort(bool open);
   void chooseMidiPort(int index) { reselectMidiOutput(midiOut_, portMenu_, index, routing_.midiOut.load()); }
   // A controller on the MIDI output port (the song markers).  [main]
-  void sendControlChange(int channel, int number, int value) { midiOut_.sendControlChange(channel, number, value); }
+  void sendControlChange(int channel, int number, int value) {
+    holdMidiPort(true);
+    midiOut_.sendControlChange(channel, number, value);
+  }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
 

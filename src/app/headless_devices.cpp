@@ -32,7 +32,13 @@ void OfflineAudioDevice::renderUntil(int64_t frames) {
   if (!renderer_) {
     // A closed stream is silence, and time still passes.
     if (frames > rendered_) {
-      if (keep_) take_.resize(take_.size() + static_cast<size_t>(frames - rendered_) * 2, 0.0f);
+      if (sink_) {
+        stereo_.assign(1024 * 2, 0.0f);
+        for (int64_t left = frames - rendered_; left > 0; left -= 1024)
+          sink_(stereo_.data(), static_cast<size_t>(std::min<int64_t>(left, 1024)), config_.sampleRate);
+      } else if (keep_) {
+        take_.resize(take_.size() + static_cast<size_t>(frames - rendered_) * 2, 0.0f);
+      }
       rendered_ = frames;
     }
     return;
@@ -44,13 +50,16 @@ void OfflineAudioDevice::renderUntil(int64_t frames) {
   while (rendered_ + n <= frames) {
     std::fill(block_.begin(), block_.end(), 0.0f);
     renderer_->audioOut(block_.data(), n, config_.channels);
-    if (keep_) {
+    if (keep_ || sink_) {
       // The take is stereo whatever the stream's channel count.
+      stereo_.resize(static_cast<size_t>(n) * 2);
       for (int i = 0; i < n; ++i) {
         const size_t at = static_cast<size_t>(i) * static_cast<size_t>(config_.channels);
-        take_.push_back(block_[at]);
-        take_.push_back(config_.channels > 1 ? block_[at + 1] : block_[at]);
+        stereo_[2 * static_cast<size_t>(i)] = block_[at];
+        stereo_[2 * static_cast<size_t>(i) + 1] = config_.channels > 1 ? block_[at + 1] : block_[at];
       }
+      if (sink_) sink_(stereo_.data(), static_cast<size_t>(n), config_.sampleRate);
+      else take_.insert(take_.end(), stereo_.begin(), stereo_.end());
     }
     rendered_ += n;
   }

@@ -6,6 +6,7 @@
 // runs on the runner's one thread, so a run is the same on every machine.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ class HeadlessWindow final : public WindowHost {
 };
 
 // Renders the engine block by block when render() is called; keeps what it
-// rendered for the take.
+// rendered for the take, or hands each block to a sink so that a long run
+// holds no more than one block.
 class OfflineAudioDevice final : public AudioDevice {
  public:
   static constexpr int kPieceFrames = 64;
@@ -65,12 +67,19 @@ class OfflineAudioDevice final : public AudioDevice {
   // Interleaved stereo of everything rendered while the take was kept.
   const std::vector<float>& take() const { return take_; }
   void keepTake(bool keep) { keep_ = keep; }
+  // Interleaved stereo frames as they are rendered, with the stream's rate;
+  // while set, nothing is kept.
+  using TakeSink = std::function<void(const float* stereo, size_t frames, int sampleRate)>;
+  void setTakeSink(TakeSink sink) { sink_ = std::move(sink); }
+  std::vector<float> releaseTake() { return std::move(take_); }
 
  private:
   AudioStreamConfig config_;
   AudioRenderer* renderer_ = nullptr;
   std::vector<float> block_;
   std::vector<float> take_;
+  std::vector<float> stereo_;  // one block for the sink
+  TakeSink sink_;
   int64_t rendered_ = 0;
   bool keep_ = true;
 };

@@ -1,5 +1,9 @@
 #include "app/headless_runner.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "app/app.h"
 #include "app/headless_devices.h"
 #include "cli/json_writer.h"
@@ -8,20 +12,30 @@
 namespace sorvane {
 namespace {
 
-// Collects the report while the App runs.
+// Collects the report while the App runs. Notes come from the main thread
+// and, in a threaded run, from MyThread too: one lock keeps the lists whole.
 class ReportEvents final : public AppEvents {
  public:
   explicit ReportEvents(PlayReport& r) : r_(r) {}
   void commandHandled(int64_t tMs, const Command& c) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     r_.commands.push_back({tMs, commandName(c.kind), sourceName(c.source), c.text, c.value});
   }
-  void buttonFired(int64_t tMs, const std::string& name) override { r_.dwellFires.push_back({tMs, name}); }
-  void pageOpened(int64_t tMs, const std::string& name) override { r_.pages.push_back({tMs, name}); }
+  void buttonFired(int64_t tMs, const std::string& name) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    r_.dwellFires.push_back({tMs, name});
+  }
+  void pageOpened(int64_t tMs, const std::string& name) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    r_.pages.push_back({tMs, name});
+  }
   void noteSent(int64_t tMs, bool on, int channel, int note, int velocity, int source) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     r_.notes.push_back({tMs, on, note, velocity, channel, source});
   }
 
  private:
+  std::mutex mutex_;
   PlayReport& r_;
 };
 
@@ -40,19 +54,27 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
       intelliGaze_(makePlatformIntelliGazeRuntime()),
       events_(std::make_unique<ReportEvents>(report_)) {
   clock_.setSleepAdvances(false);
+  clockUsed_ = run.threaded ? static_cast<Clock*>(&steady_) : &clock_;
   audio_.keepTake(run.keepTake);
-  devices_ = std::make_unique<AppDevices>(AppDevices{clock_, graphics, window_, audio_, midiOut_, midiIn_, eyeX_,
+  if (run.takeSink) audio_.setTakeSink(run.takeSink);
+  devices_ = std::make_unique<AppDevices>(AppDevices{*clockUsed_, graphics, window_, audio_, midiOut_, midiIn_, eyeX_,
                                                      *intelliGaze_, osc_, log_, events_.get()});
   AppOptions options;
   options.folders = run.folders;
-  options.threaded = false;
+  options.threaded = run.threaded;
   options.settingsFile = run.settingsFile;
   options.instrument = run.instrument;
   options.flags.midi = run.midiOut;
   options.wallClock = run.wallClock;
   app_ = std::make_unique<App>(*devices_, options);
   app_->setup();
-  app_->runInitialLoad();
+  if (run.threaded) {
+    // MyThread runs the initial load; the run starts once it has.
+    while (!app_->running() && !window_.closeRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    audioThread_ = std::thread([this] { renderInRealTime(); });
+  } else {
+    app_->runInitialLoad();
+  }
   if (!run.exercise.empty()) {
     Command load;
     load.kind = CommandKind::LoadSong;
@@ -68,6 +90,8 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
       app_->dispatch(start);
     }
   }
+  // A threaded run's script starts now, whatever the load took.
+  startUs_ = steady_.micros();
 }
 
 HeadlessSession::~HeadlessSession() { finish(); }
@@ -77,7 +101,7 @@ void HeadlessSession::feed(const ScriptEvent& e) {
   const int x = static_cast<int>(e.x), y = static_cast<int>(e.y);
   switch (e.kind) {
     case ScriptEventKind::Gaze:
-      eyeX_.deliver(e.x, e.y, static_cast<double>(clock_.millis()) + 1.0);
+      eyeX_.deliver(e.x, e.y, static_cast<double>(clockUsed_->millis()) + 1.0);
       break;
     case ScriptEventKind::Mouse:
       app.mouseMoved(x, y);
@@ -100,11 +124,29 @@ void HeadlessSession::feed(const ScriptEvent& e) {
   }
 }
 
+void HeadlessSession::renderInRealTime() {
+  while (!audioStop_.load(std::memory_order_acquire)) {
+    audio_.renderUntil(steady_.micros() * audio_.sampleRate() / 1000000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void HeadlessSession::stopAudioThread() {
+  if (!audioThread_.joinable()) return;
+  audioStop_.store(true, std::memory_order_release);
+  audioThread_.join();
+}
+
 void HeadlessSession::tick(int64_t ms) {
   const int64_t us = ms * 1000;
-  clock_.setMicros(us);
+  if (run_.threaded) {
+    // Real time: wait for the millisecond; MyThread runs its own passes.
+    while (steady_.micros() < startUs_ + us) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  } else {
+    clock_.setMicros(us);
+  }
   while (next_ < run_.script.size() && run_.script[next_].tMs <= ms) feed(run_.script[next_++]);
-  app_->runPass();
+  if (!run_.threaded) app_->runPass();
   if (us >= nextFrameUs_) {
     app_->update();
     app_->draw();
@@ -113,7 +155,7 @@ void HeadlessSession::tick(int64_t ms) {
     app_->afterDraw();
     nextFrameUs_ += window_.framePeriodMicros();
   }
-  audio_.renderUntil(us * audio_.sampleRate() / 1000000);
+  if (!run_.threaded) audio_.renderUntil(us * audio_.sampleRate() / 1000000);
 }
 
 void HeadlessSession::advanceTo(int64_t ms) {
@@ -123,7 +165,8 @@ void HeadlessSession::advanceTo(int64_t ms) {
 
 PlayReport& HeadlessSession::finish() {
   if (!app_) return report_;
-  report_.endMs = clock_.millis();
+  stopAudioThread();  // before the exit closes the device it renders
+  report_.endMs = clockUsed_->millis();
   report_.loadedSong = app_->loadedSong();
   // A run still going at the end of the script is stopped, which scores it.
   if (app_->songRun().hasSong()) {
@@ -132,6 +175,11 @@ PlayReport& HeadlessSession::finish() {
       stop.kind = CommandKind::StopSong;
       app_->dispatch(stop);
       app_->update();
+      // Threaded, MyThread's clock pass applies the stop: wait for it (bounded).
+      for (int i = 0; run_.threaded && i < 10000 && app_->songRun().snapshot().playing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        app_->update();
+      }
     }
     report_.scored = app_->songRun().snapshot().resultAvailable;
     report_.score = app_->songRun().result();
@@ -146,7 +194,7 @@ PlayReport& HeadlessSession::finish() {
       line.replace(at, user.size(), "<user folder>/");
     report_.log.push_back(std::move(line));
   }
-  report_.take = audio_.take();
+  report_.take = audio_.releaseTake();
   report_.takeRate = audio_.sampleRate();
   return report_;
 }

@@ -6,12 +6,17 @@
 // passed, and at each frame period update and draw. The same script and
 // settings give the same take and report on every run.
 //
-// Threads: everything runs on the caller's thread.
+// Threads: everything runs on the caller's thread; a threaded run (for
+// ThreadSanitizer and the like) instead runs in real time on a SteadyClock
+// with MyThread on its own thread and the audio on another, as the program
+// does: the caller's thread is then the main thread and the tracker's.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_devices.h"
@@ -34,6 +39,12 @@ struct PlayRun {
   std::vector<ScriptEvent> script;
   int width = 1366, height = 768;
   bool keepTake = true;
+  // MyThread and the audio on threads of their own, in real time; such a run
+  // is not repeatable to the byte. The App must not reopen its audio device.
+  bool threaded = false;
+  // When set, the take goes here block by block as it renders (interleaved
+  // stereo) and the report keeps none: memory stays flat with the length.
+  std::function<void(const float* stereo, size_t frames, int sampleRate)> takeSink;
   // Seconds since the epoch for the date of a scored run; empty: the system clock.
   std::function<long long()> wallClock;
 };
@@ -101,7 +112,7 @@ class HeadlessSession {
   App& app() { return *app_; }
   // The report as far as the run has come (notes, commands, firings, pages).
   const PlayReport& report() const { return report_; }
-  int64_t nowMs() const { return clock_.millis(); }
+  int64_t nowMs() const { return clockUsed_->millis(); }
   bool quit() const { return window_.closeRequested(); }
   // A MIDI input port named like the ones the program opens at start.
   std::function<void(const std::vector<uint8_t>&)>& midiInput() { return midiIn_.callback; }
@@ -112,11 +123,15 @@ class HeadlessSession {
 
  private:
   void tick(int64_t ms);
+  void renderInRealTime();  // [audio thread of a threaded run]
+  void stopAudioThread();
 
   PlayRun run_;
   FrameHook onFrame_;
   PlayReport report_;
   ManualClock clock_;
+  SteadyClock steady_;
+  Clock* clockUsed_ = &clock_;
   HeadlessWindow window_;
   OfflineAudioDevice audio_;
   RecordingMidiOutput midiOut_;
@@ -131,6 +146,9 @@ class HeadlessSession {
   size_t next_ = 0;
   int64_t lastMs_ = -1;
   int64_t nextFrameUs_ = 0;
+  int64_t startUs_ = 0;  // a threaded run's script time 0 on the SteadyClock
+  std::thread audioThread_;
+  std::atomic<bool> audioStop_{false};
 };
 
 // Runs the App through the whole script. `graphics` draws the frames (a

@@ -21,11 +21,23 @@ void MyThread::runPass() {
   passes_.fetch_add(1, std::memory_order_relaxed);
 }
 
+void MyThread::runGazePass() {
+  if (!ready()) return;
+  call(hooks_.pollGaze);
+  gazeWakeups_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void MyThread::threadedFunction() {
   runInitialLoad();
   while (isThreadRunning()) {
     runPass();
-    clock_.sleepMicros(1000);
+    // Sleep until the next full pass is due; a sample arriving meanwhile is
+    // taken at once instead of waiting out the millisecond.
+    const int64_t due = clock_.micros() + 1000;
+    for (int64_t left = 1000; left > 0 && isThreadRunning(); left = due - clock_.micros()) {
+      if (!gazeWake_.waitMicros(clock_, left)) break;
+      runGazePass();
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 // "Thread Setup Complete" and marks itself ready; then, about a thousand
 // times a second, runPass() polls the eye tracker, polls the OSC receiver and
 // runs the song clock pass, sleeping 1 ms through the Clock between passes.
+// A gaze sample arriving wakes the sleep (gazeWake()): the tracker intake
+// runs at once, and the full pass keeps its 1 ms pace for the song clock.
 //
 // The headless runner does not start the thread: it calls runInitialLoad()
 // once and then runPass() itself, in step with a ManualClock that only it
@@ -21,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "platform/wake_signal.h"
 
 namespace sorvane {
 
@@ -45,10 +48,15 @@ class MyThread : public Thread {
   void runInitialLoad();
   // One pass of the loop; does nothing until the initial load has finished.  [MyThread]
   void runPass();
+  // Tracker gaze intake alone, for a sample that woke the thread.  [MyThread]
+  void runGazePass();
+  // Notified by whatever delivers tracker samples.  [any]
+  WakeSignal& gazeWake() { return gazeWake_; }
 
   bool ready() const { return ready_.load(std::memory_order_acquire); }  // [any]
   // Passes run so far; for tests and diagnostics.  [any]
   uint64_t passes() const { return passes_.load(std::memory_order_relaxed); }
+  uint64_t gazeWakeups() const { return gazeWakeups_.load(std::memory_order_relaxed); }
 
  protected:
   void threadedFunction() override;
@@ -65,6 +73,8 @@ class MyThread : public Thread {
   Hooks hooks_;
   std::atomic<bool> ready_{false};
   std::atomic<uint64_t> passes_{0};
+  std::atomic<uint64_t> gazeWakeups_{0};
+  WakeSignal gazeWake_;
 };
 
 }  // namespace sorvane

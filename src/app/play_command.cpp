@@ -205,7 +205,30 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   run.midiOut = a.midiOut;
   run.width = a.width;
   run.height = a.height;
-  run.keepTake = !a.out.empty();
+  // The take goes to the file as it renders: an hour's replay holds one
+  // block, not the whole take. The file is created before the run so that a
+  // path that cannot be written fails at once.
+  run.keepTake = false;
+  WavFileWriter take;
+  bool takeFailed = false, takeStarted = false;
+  int takeRate = 48000;
+  if (!a.out.empty()) {
+    if (!take.open(a.out, 2, takeRate, WavEncoding::pcm16)) {
+      err << "sorvane play: " << take.error() << "\n";
+      return 1;
+    }
+    run.takeSink = [&](const float* stereo, size_t frames, int rate) {
+      if (takeFailed) return;
+      if (rate != takeRate && !takeStarted) {
+        // The stream's rate names the file's.
+        take.close();
+        takeRate = rate;
+        if (!take.open(a.out, 2, takeRate, WavEncoding::pcm16)) takeFailed = true;
+      }
+      takeStarted = true;
+      if (!takeFailed && !take.write(stereo, frames * 2)) takeFailed = true;
+    };
+  }
 
   std::unique_ptr<FrameCanvas> canvas;
   HeadlessGraphics nullGraphics(a.width, a.height);
@@ -239,9 +262,8 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
 
   int status = 0;
-  if (!a.out.empty() &&
-      !writeWavFile(a.out, report.take, 2, report.takeRate, WavEncoding::pcm16, error)) {
-    err << "sorvane play: " << error << "\n";
+  if (!a.out.empty() && (!take.close() || takeFailed)) {
+    err << "sorvane play: " << (take.error().empty() ? "cannot write " + a.out : take.error()) << "\n";
     status = 1;
   }
   if (!a.report.empty()) {

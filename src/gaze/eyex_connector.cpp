@@ -80,6 +80,7 @@ void EyeXConnector::onEvent(TxHandle asyncData) {
     TxGazePointDataEventParams params;
     if (runtime_.txGetGazePointDataEventParams(behavior, &params)) {
       gazeSample_.store(params);
+      if (WakeSignal* w = wake_.load(std::memory_order_acquire)) w->notify();
     } else {
       log_("Failed to interpret gaze data event packet.\n");
     }

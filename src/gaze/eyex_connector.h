@@ -12,6 +12,7 @@
 #include "gaze/eyex_runtime.h"
 #include "gaze/gaze_log.h"
 #include "gaze/seq_lock.h"
+#include "platform/wake_signal.h"
 
 namespace sorvane {
 
@@ -32,6 +33,8 @@ class EyeXConnector {
   bool initialised() const { return initialised_; }                // [main]
 
   TxGazePointDataEventParams gazeSample() const { return gazeSample_.load(); }   // [any]
+  // Notified after each gaze sample.  [main]
+  void setWake(WakeSignal* wake) { wake_.store(wake, std::memory_order_release); }
   TxEyePositionDataEventParams eyeSample() const { return eyeSample_.load(); }   // [any]
 
  private:
@@ -52,6 +55,7 @@ class EyeXConnector {
   std::atomic<TxHandle> snapshot_{0};
   SeqLock<TxGazePointDataEventParams> gazeSample_;
   SeqLock<TxEyePositionDataEventParams> eyeSample_;
+  std::atomic<WakeSignal*> wake_{nullptr};
 };
 
 }  // namespace sorvane

@@ -8,6 +8,9 @@
 // thread is late, two samples arrive within one poll, and dropping the older
 // one would complete a fixation a whole sample later.
 //
+// A WakeSignal, when set, is notified after each sample so the reader can
+// sleep between its passes and still take a sample the moment it arrives.
+//
 // Threads: publish from the receiver thread (one writer at a time); take()
 // from one reader (MyThread); sample() and active() from any thread. A reader
 // always gets whole samples; a reader that falls more than the queue behind
@@ -19,6 +22,7 @@
 
 #include "gaze/seq_lock.h"
 #include "platform/clock.h"
+#include "platform/wake_signal.h"
 
 namespace sorvane {
 
@@ -39,6 +43,9 @@ class GazeFeed {
   GazeFeed(const GazeFeed&) = delete;
   GazeFeed& operator=(const GazeFeed&) = delete;
 
+  // [main]
+  void setWake(WakeSignal* wake) { wake_.store(wake, std::memory_order_release); }
+
   void publish(float x, float y, bool normalized) {  // [receiver]
     GazeFeedSample s;
     s.count = count_.load(std::memory_order_relaxed) + 1;
@@ -48,6 +55,7 @@ class GazeFeed {
     s.tMs = clock_ ? clock_->millis() : 0;
     slots_[s.count % kQueue].store(s);
     count_.store(s.count, std::memory_order_release);
+    if (WakeSignal* w = wake_.load(std::memory_order_acquire)) w->notify();
   }
   // The newest sample.  [any]
   GazeFeedSample sample() const {
@@ -74,6 +82,7 @@ class GazeFeed {
 
  private:
   const Clock* clock_;
+  std::atomic<WakeSignal*> wake_{nullptr};
   std::atomic<uint64_t> count_{0};
   std::array<SeqLock<GazeFeedSample>, kQueue> slots_;
 };

@@ -137,6 +137,8 @@ void IntelliGazeConnector::onRawData(const uint8_t* record, size_t size) {
     s = IntelliGazeSample{stamp, static_cast<int32_t>(x), static_cast<int32_t>(y), true};
   }
   sample_.store(s);
+  if (!usable) return;
+  if (WakeSignal* w = wake_.load(std::memory_order_acquire)) w->notify();
 }
 
 IntelliGazeConnector::Placement IntelliGazeConnector::placementFor(const WindowRect& w) {

@@ -16,6 +16,7 @@
 #include "gaze/intelligaze_runtime.h"
 #include "gaze/seq_lock.h"
 #include "platform/clock.h"
+#include "platform/wake_signal.h"
 
 namespace sorvane {
 
@@ -77,6 +78,8 @@ class IntelliGazeConnector {
 
   // The raw-data callback; public so fakes may feed records.  [tracker]
   void onRawData(const uint8_t* record, size_t size);
+  // Notified after each usable sample.  [main]
+  void setWake(WakeSignal* wake) { wake_.store(wake, std::memory_order_release); }
 
  private:
   bool createApi();
@@ -98,6 +101,7 @@ class IntelliGazeConnector {
   std::atomic<bool> hasApi_{false};
   std::atomic<int> result_{-1};  // no call made yet
   SeqLock<IntelliGazeSample> sample_;
+  std::atomic<WakeSignal*> wake_{nullptr};
 
   // Main thread only.
   bool statusWindowShown_ = false;

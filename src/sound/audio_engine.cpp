@@ -113,10 +113,13 @@ void AudioEngine::renderOffline(float* out, int frames, int blockSize) noexcept 
 void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
   // Synthesizers that do not sound this block still apply their queued note
   // events, so a long pause cannot fill a queue and drop later note-offs.
-  auto idle = [&](int slot) {
+  // Only a buffer that the mix will read is cleared.
+  auto idle = [&](int slot, bool mixed) {
     Pair& p = buffers_[slot];
-    std::fill(p.left.get(), p.left.get() + n, 0.0f);
-    std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    if (mixed) {
+      std::fill(p.left.get(), p.left.get() + n, 0.0f);
+      std::fill(p.right.get(), p.right.get() + n, 0.0f);
+    }
     if (Synthesizer* s = slots_[slot].load(std::memory_order_acquire)) s->processEvents();
   };
   auto render = [&](int slot) {
@@ -134,13 +137,13 @@ void AudioEngine::renderSynths(int n, bool songRunning, bool guide) noexcept {
     if (usedNow_[t] && songRunning) {
       render(trackSlot(t));
     } else {
-      idle(trackSlot(t));
+      idle(trackSlot(t), usedNow_[t]);
     }
   }
   if (songRunning && guide) {
     render(kGuideSlot);
   } else {
-    idle(kGuideSlot);
+    idle(kGuideSlot, guide);
   }
   render(kInterfaceSlot);
 }
@@ -209,18 +212,29 @@ void AudioEngine::mixFrames(float* out, int n, int channels, bool haveAccompanim
     if (interfaceOn_.load()) addSource(kInterfaceSlot, 1.0f);
 
     const float master = masterGain_.load();
-    for (int i = 0; i < n; ++i) {
-      float g = follower_.step(previousPeak_) * master;
-      left[i] *= g;
-      right[i] *= g;
-      peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    if (follower_.steady(previousPeak_)) {
+      // The usual case: one gain for the whole block, in loops the compiler
+      // vectorises; the same values as the frame-by-frame steps.
+      const float g = follower_.value() * master;
+      for (int i = 0; i < n; ++i) {
+        left[i] *= g;
+        right[i] *= g;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const float g = follower_.step(previousPeak_) * master;
+        left[i] *= g;
+        right[i] *= g;
+      }
     }
+    for (int i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
     previousPeak_ = peak;
     blockPeak_.store(peak, std::memory_order_relaxed);
     followerShown_.store(follower_.value(), std::memory_order_relaxed);
   }
 
-  for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
+  if (!limiter_.transparentFor(left, right, n))
+    for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
 
   if (channels == 1) {
     for (int i = 0; i < n; ++i) out[i] = 0.5f * (left[i] + right[i]);

@@ -16,6 +16,10 @@ class GainFollower {
     }
     return value_;
   }
+  // True when step() would leave the value as it is for the whole block.  [audio]
+  bool steady(float previousPeak) const noexcept {
+    return !(previousPeak >= 0.95f && value_ > 0.1f) && !(value_ < 0.99f);
+  }
   float value() const noexcept { return value_; }
 
  private:

@@ -35,6 +35,14 @@ class SafetyLimiter {
     left *= gain_;
     right *= gain_;
   }
+  // True when process() would change none of these frames: the gain is 1
+  // and every sample is finite and below the threshold.  [audio]
+  bool transparentFor(const float* left, const float* right, int n) const noexcept {
+    if (gain_ != 1.0f) return false;
+    bool quiet = true;
+    for (int i = 0; i < n; ++i) quiet &= std::fabs(left[i]) <= kThreshold && std::fabs(right[i]) <= kThreshold;
+    return quiet;
+  }
   float gain() const noexcept { return gain_; }
 
   // The output level of an input level above the threshold: slope 1 at the

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "sound/sample_data.h"
 #include "sound/sfz_sound.h"
+#include "sound/sfz_voice_simd.h"
 
 namespace sorvane {
 
@@ -263,7 +265,24 @@ void SFZVoice::renderBlockAs(const SampleData& in, SampleBuffer& out, int start,
       const float gl = currentGainLeft * kRawScale<T>;
       const float gr = currentGainRight * kRawScale<T>;
       double& sp = sourceSamplePosition_;
-      if (inR && outR) {
+      if constexpr (std::is_same_v<T, int16_t>) {
+        VoiceRun v;
+        v.inL = inL;
+        v.inR = inR;
+        v.outL = outL + i;
+        v.outR = oR;
+        v.frames = run;
+        v.position = sp;
+        v.ratio = pitchRatio_;
+        v.level = ampeg_.level;
+        v.slope = ampeg_.slope;
+        v.exponential = exp;
+        v.gainLeft = gl;
+        v.gainRight = gr;
+        renderInt16Run(v, currentVoiceSimd());
+        sp = v.position;
+        ampeg_.level = v.level;
+      } else if (inR && outR) {
         dispatchRun<T, true, true>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);
       } else if (inR) {
         dispatchRun<T, true, false>(exp, inL, inR, outL + i, oR, run, sp, pitchRatio_, ampeg_.level, ampeg_.slope, gl, gr);

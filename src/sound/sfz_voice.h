@@ -31,10 +31,12 @@ class SFZVoice : public SynthesizerVoice {
   void stopNoteQuick();  // fast release
   void pitchWheelMoved(int value) override;
   void controllerMoved(int, int) override {}
-  // Fast path (runs of frames without per-frame checks where possible).
+  // Fast path: runs of frames without per-frame checks where possible; int16
+  // runs go through the vector loop of sfz_voice_simd.h.
   void renderNextBlock(SampleBuffer& out, int start, int count) noexcept override;
   // Reference loop: the per-frame algorithm written out plainly. The fast
-  // path must give the same output.
+  // path gives the same output: bit for bit from float sources, within float
+  // rounding of the envelope and position sums from int16 sources.
   void renderScalar(SampleBuffer& out, int start, int count) noexcept;
 
   void freeVoice();

@@ -1,5 +1,6 @@
 #include "sound/wav_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -61,8 +62,11 @@ bool WavFileWriter::write(const float* in, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     float s = in[i];
     if (encoding_ == WavEncoding::pcm16) {
-      float c = std::isfinite(s) ? std::fmax(-1.0f, std::fmin(1.0f, s)) : 0.0f;
-      put(p + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0f))), 2);
+      float c = std::isfinite(s) ? std::max(-1.0f, std::min(1.0f, s)) : 0.0f;
+      // Rounded half away from zero, as lround does, without its library call
+      // (the conversion is most of the time an offline render spends here).
+      const double v = c * 32767.0f;
+      put(p + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(v + (v >= 0.0 ? 0.5 : -0.5))), 2);
     } else {
       uint32_t bits;
       std::memcpy(&bits, &s, 4);

@@ -134,6 +134,13 @@ TEST_F(FreePlayTest, LookingAtAKeySoundsItThroughJack) {
   EXPECT_EQ(waitExit(app), 0) << err();
 }
 
+// Not under ThreadSanitizer (tests/CMakeLists.txt leaves it out of the
+// "threads" label): in a ThreadSanitizer build, JACK runs an RtMidi client's
+// process thread for one cycle only (here the program's "Sorvane MIDI Out"); the thread then waits on JACK's cycle
+// futex inside libjack while the server finds the client triggered but
+// unfinished every cycle, so no MIDI moves and the test fails on its
+// timeout, with no report. Our own JACK audio client runs normally there.
+// The plain and the ASan + UBSan suites run it.
 TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   if (!haveCommand("Xvfb") || !haveCommand("jackd") || !haveCommand("xdotool") || !haveCommand("jack_midi_dump"))
     GTEST_SKIP() << "needs Xvfb, jackd, jack_midi_dump and xdotool";
@@ -148,7 +155,7 @@ TEST_F(FreePlayTest, WithMidiOutTheKeyGoesToTheMidiPort) {
   ASSERT_TRUE(waitForLog("Thread Setup Complete")) << slurp(user() / "logFile.txt");
   bool connected = false;
   for (int i = 0; i < 100 && !connected; ++i) {
-    connected = runTool({"jack_connect", "Sorvane:Sorvane", "midi-monitor:input"}) == 0;
+    connected = runTool({"jack_connect", "Sorvane MIDI Out:Sorvane", "midi-monitor:input"}) == 0;
     if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(connected) << capture("jack_lsp");

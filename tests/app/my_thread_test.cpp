@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
-
-#include "platform/log.h"
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "gaze/gaze_feed.h"
+#include "platform/log.h"
 
 namespace sorvane {
 namespace {
@@ -106,6 +110,37 @@ TEST(MyThread, PassesRunInStepWithoutAThread) {
   for (int i = 0; i < 3; ++i) t.runPass();
   EXPECT_EQ(polls, 3);
   EXPECT_EQ(clock.micros(), 0);
+}
+
+
+// A tracker sample arriving between passes wakes the thread: gaze intake runs
+// for it at once (the extra intakes below), while the full passes keep their
+// millisecond pace for the song clock.
+TEST(MyThread, ASampleArrivingWakesGazeIntakeBetweenPasses) {
+  SteadyClock clock;
+  MyThread t(clock, nullptr);
+  GazeFeed feed(&clock);
+  std::atomic<uint64_t> taken{0};
+  std::atomic<int> clockPasses{0};
+  t.setHooks({{}, {},
+              [&] {
+                GazeFeedSample s;
+                while (feed.take(taken, &s)) taken = s.count;
+              },
+              {}, [&] { ++clockPasses; }});
+  feed.setWake(&t.gazeWake());
+  ASSERT_TRUE(t.startThread());
+  while (!t.ready()) std::this_thread::yield();
+  for (int i = 1; i <= 50 && t.gazeWakeups() == 0; ++i) {
+    feed.publish(static_cast<float>(i), 1.0f, false);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  // Bounded wait: a stalled thread fails the test rather than hanging it.
+  for (int i = 0; i < 5000 && taken.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  t.stopAndJoin();
+  EXPECT_GE(t.gazeWakeups(), 1u);
+  EXPECT_GE(taken.load(), 1u);
+  EXPECT_GE(clockPasses.load(), 1);
 }
 
 }  // namespace

@@ -316,6 +316,25 @@ TEST_F(SongSoundTest, MidiOutPutsEachInstrumentOnItsOwnChannel) {
   for (int channel : {1, 2, 11, 14}) EXPECT_TRUE(silenced.count(channel)) << channel;
 }
 
+// With MIDI OUT off the notes go to the sampler, yet a song's markers go out
+// on the MIDI port: start (112), recording start (115) and stop (116).
+TEST_F(SongSoundTest, SongMarkersGoOutWithMidiOutOff) {
+  const std::string song = writeSong(dir_, {"Piano", false, false, 0});
+  HeadlessGraphics g(1366, 768);
+  HeadlessSession session(songRun(song), g);
+  session.advanceTo(static_cast<int64_t>(at(1) * 1000));
+  Command stop;
+  stop.kind = CommandKind::StopSong;
+  session.app().dispatch(stop);
+  std::vector<int> markers;
+  for (const std::vector<uint8_t>& m : session.midiOut().sent)
+    if (m.size() == 3 && m[0] == 0xB0) markers.push_back(m[1]);
+  EXPECT_EQ(markers, std::vector<int>({112, 115, 116}));
+  bool notes = false;
+  for (const std::vector<uint8_t>& m : session.midiOut().sent) notes = notes || (m[0] & 0xF0) == 0x90;
+  EXPECT_FALSE(notes) << "the notes stay in the sampler";
+}
+
 // A song whose MIDI file has a drum track lowers the Metronome level to 2
 // when it loads; the volume page shows it.
 TEST_F(SongSoundTest, DrumTrackSetsTheMetronomeLevel) {

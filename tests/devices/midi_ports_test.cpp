@@ -3,6 +3,7 @@
 // receives what a second RtMidi client sends. Skips when jackd is missing.
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -129,6 +130,13 @@ class MidiPortsTest : public ::testing::Test {
 Child* MidiPortsTest::server_ = nullptr;
 bool MidiPortsTest::running_ = false;
 
+// Not under ThreadSanitizer (tests/CMakeLists.txt leaves it out of the
+// "threads" label): in a ThreadSanitizer build, JACK runs an RtMidi client's
+// process thread for one cycle only; the thread then waits on JACK's cycle
+// futex inside libjack while the server finds the client triggered but
+// unfinished every cycle, so no MIDI moves and the test fails on its
+// timeout, with no report. Our own JACK audio client runs normally there.
+// The plain and the ASan + UBSan suites run it.
 TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   if (!onPath("jack_midi_dump")) GTEST_SKIP() << "jack_midi_dump missing";
   const std::string dumpFile = std::string(SORVANE_BINARY_DIR) + "/midi_ports_test_dump.txt";
@@ -141,7 +149,7 @@ TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   EXPECT_EQ(out.portName(0), "Sorvane");
   const MidiPortMenu menu = connectMidiOutput(out, sink());
   ASSERT_EQ(menu.selected, 0);
-  ASSERT_TRUE(waitFor([] { return run({"jack_connect", "Sorvane:Sorvane", "midi-monitor:input"}) == 0; }));
+  ASSERT_TRUE(waitFor([] { return run({"jack_connect", "Sorvane MIDI Out:Sorvane", "midi-monitor:input"}) == 0; }));
 
   ManualClock clock;
   NoteRouting routing;
@@ -163,6 +171,13 @@ TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   std::remove(dumpFile.c_str());
 }
 
+// Not under ThreadSanitizer (tests/CMakeLists.txt leaves it out of the
+// "threads" label): in a ThreadSanitizer build, JACK runs an RtMidi client's
+// process thread for one cycle only; the thread then waits on JACK's cycle
+// futex inside libjack while the server finds the client triggered but
+// unfinished every cycle, so no MIDI moves and the test fails on its
+// timeout, with no report. Our own JACK audio client runs normally there.
+// The plain and the ASan + UBSan suites run it.
 TEST_F(MidiPortsTest, InputReceivesControlChange112FromASecondClient) {
   // Declared before the ports, so they outlive any callback RtMidi's thread
   // may still be running while the ports close.
@@ -188,6 +203,45 @@ TEST_F(MidiPortsTest, InputReceivesControlChange112FromASecondClient) {
   const unsigned char start[3] = {0xB9, 112, 1};
   peer.sendMessage(start, 3);
   EXPECT_TRUE(waitFor([&] { return play.load(); }));
+}
+
+// Whether the running server has a client of that name.
+bool jackClientExists(const std::string& name) {
+  jack_status_t status;
+  jack_client_t* probe = jack_client_open("midi-ports-test-probe", JackNoStartServer, &status);
+  if (!probe) return false;
+  char* uuid = jack_get_uuid_for_client_name(probe, name.c_str());
+  const bool found = uuid != nullptr;
+  if (uuid) jack_free(uuid);
+  jack_client_close(probe);
+  return found;
+}
+
+// Each RtMidi client on JACK runs a real-time thread the server wakes every
+// cycle: listing ports keeps none, and a client lives only while a port of
+// its own is open.
+TEST_F(MidiPortsTest, AJackClientLivesOnlyWhileAPortOfItsOwnIsOpen) {
+  RtMidiOut peer(RtMidi::UNIX_JACK, "Peer");
+  peer.openVirtualPort("Focusrite Test");
+  RtMidiOutputPorts out(sink());
+  RtMidiInputPorts in(sink());
+  ASSERT_TRUE(out.enabled());
+  ASSERT_TRUE(in.enabled());
+  ASSERT_GE(out.portCount(), 1);
+  ASSERT_GE(in.portCount(), 1);
+  EXPECT_EQ(in.portName(0), "Peer:Focusrite Test");
+  EXPECT_FALSE(jackClientExists(RtMidiOutputPorts::kJackClientName));
+  EXPECT_FALSE(jackClientExists(RtMidiInputPorts::kJackClientName));
+
+  ASSERT_TRUE(out.openPort(0));
+  ASSERT_TRUE(in.openPort(0, [](const std::vector<uint8_t>&) {}));
+  EXPECT_TRUE(jackClientExists(RtMidiOutputPorts::kJackClientName));
+  EXPECT_TRUE(jackClientExists(RtMidiInputPorts::kJackClientName));
+  out.closePort();
+  in.closePort();
+  EXPECT_FALSE(jackClientExists(RtMidiOutputPorts::kJackClientName));
+  EXPECT_FALSE(jackClientExists(RtMidiInputPorts::kJackClientName));
+  EXPECT_TRUE(log.empty()) << log.front();
 }
 
 TEST(MidiPortsWithoutServer, RunDisabledWithOneLogLine) {

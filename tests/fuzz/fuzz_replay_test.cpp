@@ -51,6 +51,12 @@
 #define LLVMFuzzerTestOneInput fuzzWav
 #include "../../fuzz/wav_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzzOsc
+#include "../../fuzz/osc_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzzSoundFontPresets
+#include "../../fuzz/soundfont_presets_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -68,6 +74,7 @@ const Target kTargets[] = {
     {"persisted_settings", fuzzPersistedSettings}, {"play_script", fuzzPlayScript},
     {"scales", fuzzScales},           {"sfz", fuzzSfz},
     {"text_settings", fuzzTextSettings}, {"wav", fuzzWav},
+    {"osc", fuzzOsc},                 {"soundfont_presets", fuzzSoundFontPresets},
 };
 
 TEST(FuzzReplay, EveryTargetHasSeedsAndTakesThemAndItsFindings) {
@@ -87,6 +94,19 @@ TEST(FuzzReplay, EveryTargetHasSeedsAndTakesThemAndItsFindings) {
       }
     }
     EXPECT_GT(files, 0);
+  }
+}
+
+// A target left out of the table above would leave its findings unreplayed.
+TEST(FuzzReplay, EveryFuzzTargetIsReplayed) {
+  for (const auto& entry : fs::directory_iterator(SORVANE_SOURCE_DIR "/fuzz")) {
+    const std::string file = entry.path().filename().string();
+    const std::string suffix = "_fuzz.cpp";
+    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string name = file.substr(0, file.size() - suffix.size());
+    bool listed = false;
+    for (const Target& t : kTargets) listed = listed || name == t.name;
+    EXPECT_TRUE(listed) << file;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "support/alloc_counter.h"
 #include "sampler_test_util.h"
 #include "sound/sfz_synth.h"
+#include "sound/sfz_voice_simd.h"
 
 namespace sorvane {
 namespace {
@@ -310,17 +311,25 @@ const char* const kVoiceCasesSfz =
     "<region> key=63 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=1000 "
     "ampeg_vel2attack=0.01 ampeg_vel2sustain=60 ampeg_vel2decay=-99.99\n";
 
-// The run-based fast path must give exactly the reference loop's output,
-// for either storage form.
+// The run-based fast path against the reference loop, for either storage
+// form and every instruction set the processor has: bit for bit until a
+// release starts (the vector loops form the position and envelope sums per
+// lane, rounded as the frame-by-frame sums round), then within 1e-6 of the
+// peak (a release's level goes by powers of its slope).
 TEST(SamplerSynth, FastPathMatchesScalarReference) {
-  for (bool asFloat : {false, true})
+  struct Case { bool asFloat; VoiceSimd simd; };
+  std::vector<Case> cases{{true, bestVoiceSimd()}, {false, VoiceSimd::scalar}, {false, VoiceSimd::sse2}};
+  if (bestVoiceSimd() == VoiceSimd::avx2) cases.push_back({false, VoiceSimd::avx2});
+  for (const Case& c : cases)
   for (bool monoOut : {false, true}) {
-    SCOPED_TRACE(std::string(asFloat ? "float" : "int16") + (monoOut ? ", mono out" : ", stereo out"));
-    const auto files = monoAndStereoFiles(asFloat);
+    SCOPED_TRACE(std::string(c.asFloat ? "float" : "int16") + ", " + voiceSimdName(c.simd) +
+                 (monoOut ? ", mono out" : ", stereo out"));
+    setVoiceSimd(c.simd);
+    const auto files = monoAndStereoFiles(c.asFloat);
     const char* sfz = kVoiceCasesSfz;
     Rig fast(sfz, files), ref(sfz, files);
     std::vector<float> fl, fr, rl, rr;
-    int block = 0;
+    float peak = 0.0f, worst = 0.0f;
     for (int step = 0; step < 60; ++step) {
       for (Rig* r : {&fast, &ref}) {
         if (step == 0) for (int n = 60; n <= 63; ++n) r->synth->noteOn(1, n, 0.1f + 0.2f * (n - 60));
@@ -336,12 +345,59 @@ TEST(SamplerSynth, FastPathMatchesScalarReference) {
       ref.synth->processEvents();
       for (int i = 0; i < ref.synth->voiceCount(); ++i)
         if (!ref.synth->voice(i)->isFree()) ref.synth->sfzVoice(i)->renderScalar(rb, 0, n);
-      ASSERT_EQ(fl, rl) << "block " << step;
-      ASSERT_EQ(fr, rr) << "block " << step;
-      block += n;
+      if (step < 30 || c.simd == VoiceSimd::scalar || c.asFloat) {
+        ASSERT_EQ(fl, rl) << "block " << step;
+        ASSERT_EQ(fr, rr) << "block " << step;
+      }
+      for (size_t i = 0; i < rl.size(); ++i) {
+        peak = std::max({peak, std::fabs(rl[i]), std::fabs(rr[i])});
+        worst = std::max({worst, std::fabs(fl[i] - rl[i]), std::fabs(fr[i] - rr[i])});
+      }
     }
-    EXPECT_GT(block, 0);
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(worst, 1e-6f * peak);
   }
+  setVoiceSimd(bestVoiceSimd());
+}
+
+// Long notes: seconds of the decay, through many binades of the position
+// and the level, stay bit for bit; a released note's seconds of release
+// stay within 1e-6 of the peak.
+TEST(SamplerSynth, VectorPathStaysWithTheReferenceOverSeconds) {
+  const auto files = monoAndStereoFiles(false);
+  const char* sfz =
+      "<region> key=60 sample=s.wav loop_mode=loop_continuous loop_start=100 loop_end=2900\n"
+      "<region> key=61 sample=m.wav loop_mode=loop_continuous loop_start=10 loop_end=2000 tune=13\n";
+  for (VoiceSimd simd : {VoiceSimd::sse2, bestVoiceSimd()}) {
+    SCOPED_TRACE(voiceSimdName(simd));
+    setVoiceSimd(simd);
+    Rig fast(sfz, files), ref(sfz, files);
+    std::vector<float> fl(256), fr(256), rl(256), rr(256);
+    float peak = 0.0f, worst = 0.0f;
+    for (int block = 0; block < 48000 * 4 / 256; ++block) {
+      for (Rig* r : {&fast, &ref}) {
+        if (block == 0) for (int n = 60; n <= 61; ++n) r->synth->noteOn(1, n, 0.9f);
+        if (block == 500) r->synth->noteOff(1, 61, true);
+      }
+      for (auto* v : {&fl, &fr, &rl, &rr}) std::fill(v->begin(), v->end(), 0.0f);
+      SampleBuffer fb(fl.data(), fr.data(), 256), rb(rl.data(), rr.data(), 256);
+      fast.synth->renderNextBlock(fb, 0, 256);
+      ref.synth->processEvents();
+      for (int i = 0; i < ref.synth->voiceCount(); ++i)
+        if (!ref.synth->voice(i)->isFree()) ref.synth->sfzVoice(i)->renderScalar(rb, 0, 256);
+      if (block < 500) {
+        ASSERT_EQ(fl, rl) << "block " << block;
+        ASSERT_EQ(fr, rr) << "block " << block;
+      }
+      for (int i = 0; i < 256; ++i) {
+        peak = std::max({peak, std::fabs(rl[i]), std::fabs(rr[i])});
+        worst = std::max({worst, std::fabs(fl[i] - rl[i]), std::fabs(fr[i] - rr[i])});
+      }
+    }
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LE(worst, 1e-6f * peak);
+  }
+  setVoiceSimd(bestVoiceSimd());
 }
 
 const SampleData* loadedData(const Rig& rig, const std::string& name) {
@@ -351,8 +407,10 @@ const SampleData* loadedData(const Rig& rig, const std::string& name) {
 }
 
 // 16-bit sources are kept as int16 and read as value x 2^-15, which is the
-// float they were once converted to: the output is the same bit for bit.
+// float they were once converted to: the output is the same bit for bit
+// (through the per-frame loops; the vector loop against them is tested above).
 TEST(SamplerSynth, Int16StorageRendersAsTheFloatCopy) {
+  setVoiceSimd(VoiceSimd::scalar);
   Rig ints(kVoiceCasesSfz, monoAndStereoFiles(false)), floats(kVoiceCasesSfz, monoAndStereoFiles(true));
   for (const char* name : {"m.wav", "s.wav"}) {
     ASSERT_NE(loadedData(ints, name), nullptr);
@@ -379,6 +437,7 @@ TEST(SamplerSynth, Int16StorageRendersAsTheFloatCopy) {
     EXPECT_EQ(ints.right, floats.right);
     EXPECT_GT(*std::max_element(ints.left.begin(), ints.left.end()), 0.1f);
   }
+  setVoiceSimd(bestVoiceSimd());
 }
 
 TEST(SamplerSynth, NoteEventsAndRenderingAllocateNothing) {

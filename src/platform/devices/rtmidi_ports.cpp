@@ -17,31 +17,73 @@ bool jackServerRuns() {
   return true;
 }
 
-// Constructs T on the default API, else on JACK; null when neither works.
+// The JACK MIDI ports with `flags` (JackPortIsInput: where we can send;
+// JackPortIsOutput: what we can hear), through a client that lives only for
+// the listing: it is never activated, so it runs no real-time thread and
+// leaves the graph when the list is read.
+std::vector<std::string> listJackMidiPorts(unsigned long flags) {
+  std::vector<std::string> names;
+  jack_status_t status;
+  jack_client_t* probe = jack_client_open("sorvane-list", JackNoStartServer, &status);
+  if (!probe) return names;
+  if (const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
+    jack_free(ports);
+  }
+  jack_client_close(probe);
+  return names;
+}
+
+// Which API the ports use: the default (the ALSA sequencer) when it can be
+// constructed, else JACK when a server runs, else none.
 template <typename T>
-std::unique_ptr<T> makeBackEnd(const char* client, const char* what, const MidiLog& log) {
+MidiApi chooseApi(const char* alsaClient, const char* what, const MidiLog& log, std::unique_ptr<T>* alsa) {
   try {
-    return std::make_unique<T>(RtMidi::UNSPECIFIED, client);
+    *alsa = std::make_unique<T>(RtMidi::UNSPECIFIED, alsaClient);
+    return MidiApi::alsa;
   } catch (const RtMidiError&) {
   }
-  if (jackServerRuns()) {
-    try {
-      return std::make_unique<T>(RtMidi::UNIX_JACK, client);
-    } catch (const RtMidiError&) {
-    }
-  }
+  if (jackServerRuns()) return MidiApi::jack;
   if (log) log(std::string("MIDI ") + what + " disabled: neither the ALSA sequencer nor a JACK server is available");
-  return nullptr;
+  return MidiApi::none;
+}
+
+// A JACK client of RtMidi's, made when a port opens.
+template <typename T>
+std::unique_ptr<T> makeJackClient(const char* client) {
+  try {
+    return std::make_unique<T>(RtMidi::UNIX_JACK, client);
+  } catch (const RtMidiError&) {
+    return nullptr;
+  }
+}
+
+// The index of `name` in RtMidi's own list, or -1.
+template <typename T>
+int rtMidiIndexOf(T& midi, const std::string& name) {
+  try {
+    const unsigned n = midi.getPortCount();
+    for (unsigned i = 0; i < n; ++i)
+      if (midi.getPortName(i) == name) return static_cast<int>(i);
+  } catch (const RtMidiError&) {
+  }
+  return -1;
 }
 
 }  // namespace
 
-RtMidiOutputPorts::RtMidiOutputPorts(const MidiLog& log)
-    : log_(log), out_(makeBackEnd<RtMidiOut>("Sorvane", "output", log)) {}
+RtMidiOutputPorts::RtMidiOutputPorts(const MidiLog& log) : log_(log) {
+  api_ = chooseApi<RtMidiOut>("Sorvane", "output", log, &out_);
+}
 
 RtMidiOutputPorts::~RtMidiOutputPorts() { closePort(); }
 
 int RtMidiOutputPorts::portCount() const {
+  if (api_ == MidiApi::jack) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jackPorts_ = listJackMidiPorts(JackPortIsInput);
+    return 1 + static_cast<int>(jackPorts_.size());
+  }
   if (!out_) return 0;
   try {
     return 1 + static_cast<int>(out_->getPortCount());
@@ -51,8 +93,14 @@ int RtMidiOutputPorts::portCount() const {
 }
 
 std::string RtMidiOutputPorts::portName(int index) const {
-  if (!out_ || index < 0) return std::string();
+  if (api_ == MidiApi::none || index < 0) return std::string();
   if (index == 0) return kVirtualPortName;
+  if (api_ == MidiApi::jack) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (jackPorts_.empty()) jackPorts_ = listJackMidiPorts(JackPortIsInput);
+    return static_cast<size_t>(index - 1) < jackPorts_.size() ? jackPorts_[static_cast<size_t>(index - 1)]
+                                                               : std::string();
+  }
   try {
     return out_->getPortName(static_cast<unsigned>(index - 1));
   } catch (const RtMidiError&) {
@@ -61,19 +109,27 @@ std::string RtMidiOutputPorts::portName(int index) const {
 }
 
 bool RtMidiOutputPorts::openPort(int index) {
-  if (!out_) return false;
+  if (api_ == MidiApi::none) return false;
+  const std::string name = index > 0 ? portName(index) : std::string();
   closePort();
   std::lock_guard<std::mutex> lock(mutex_);
   try {
+    if (api_ == MidiApi::jack) {
+      out_ = makeJackClient<RtMidiOut>(kJackClientName);
+      if (!out_) throw RtMidiError("no JACK client", RtMidiError::DRIVER_ERROR);
+    }
     if (index == 0) {
       out_->openVirtualPort(kVirtualPortName);
     } else {
-      out_->openPort(static_cast<unsigned>(index - 1), "Sorvane Out");
+      const int at = api_ == MidiApi::jack ? rtMidiIndexOf(*out_, name) : index - 1;
+      if (at < 0) throw RtMidiError("no port named " + name, RtMidiError::INVALID_PARAMETER);
+      out_->openPort(static_cast<unsigned>(at), "Sorvane Out");
     }
     open_ = true;
   } catch (const RtMidiError& e) {
     if (log_) log_("MIDI output port " + std::to_string(index) + " could not be opened: " + e.getMessage());
     open_ = false;
+    if (api_ == MidiApi::jack) out_.reset();
   }
   return open_;
 }
@@ -82,6 +138,8 @@ void RtMidiOutputPorts::closePort() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (out_ && open_) out_->closePort();
   open_ = false;
+  // On JACK the client leaves the graph with its last port.
+  if (api_ == MidiApi::jack) out_.reset();
 }
 
 bool RtMidiOutputPorts::isOpen() const {
@@ -99,12 +157,17 @@ void RtMidiOutputPorts::send(const uint8_t* bytes, size_t count) {
   }
 }
 
-RtMidiInputPorts::RtMidiInputPorts(const MidiLog& log)
-    : log_(log), in_(makeBackEnd<RtMidiIn>("Sorvane In", "input", log)) {}
+RtMidiInputPorts::RtMidiInputPorts(const MidiLog& log) : log_(log) {
+  api_ = chooseApi<RtMidiIn>("Sorvane In", "input", log, &in_);
+}
 
 RtMidiInputPorts::~RtMidiInputPorts() { closePort(); }
 
 int RtMidiInputPorts::portCount() const {
+  if (api_ == MidiApi::jack) {
+    jackPorts_ = listJackMidiPorts(JackPortIsOutput);
+    return static_cast<int>(jackPorts_.size());
+  }
   if (!in_) return 0;
   try {
     return static_cast<int>(in_->getPortCount());
@@ -114,7 +177,11 @@ int RtMidiInputPorts::portCount() const {
 }
 
 std::string RtMidiInputPorts::portName(int index) const {
-  if (!in_ || index < 0) return std::string();
+  if (api_ == MidiApi::none || index < 0) return std::string();
+  if (api_ == MidiApi::jack) {
+    if (jackPorts_.empty()) jackPorts_ = listJackMidiPorts(JackPortIsOutput);
+    return static_cast<size_t>(index) < jackPorts_.size() ? jackPorts_[static_cast<size_t>(index)] : std::string();
+  }
   try {
     return in_->getPortName(static_cast<unsigned>(index));
   } catch (const RtMidiError&) {
@@ -129,19 +196,30 @@ void RtMidiInputPorts::onMessage(double, std::vector<unsigned char>* message, vo
 }
 
 bool RtMidiInputPorts::openPort(int index, Callback callback) {
-  if (!in_) return false;
+  if (api_ == MidiApi::none) return false;
+  const std::string name = api_ == MidiApi::jack ? portName(index) : std::string();
   closePort();
   {
     std::lock_guard<std::mutex> lock(callbackMutex_);
     callback_ = std::move(callback);
   }
   try {
+    if (api_ == MidiApi::jack) {
+      in_ = makeJackClient<RtMidiIn>(kJackClientName);
+      if (!in_) throw RtMidiError("no JACK client", RtMidiError::DRIVER_ERROR);
+    }
+    const int at = api_ == MidiApi::jack ? rtMidiIndexOf(*in_, name) : index;
+    if (at < 0) throw RtMidiError("no port named " + name, RtMidiError::INVALID_PARAMETER);
     in_->setCallback(&RtMidiInputPorts::onMessage, this);
     hasCallback_ = true;
-    in_->openPort(static_cast<unsigned>(index), "Sorvane In");
+    in_->openPort(static_cast<unsigned>(at), "Sorvane In");
     return true;
   } catch (const RtMidiError& e) {
     if (log_) log_("MIDI input port " + std::to_string(index) + " could not be opened: " + e.getMessage());
+    if (api_ == MidiApi::jack) {
+      in_.reset();
+      hasCallback_ = false;
+    }
     return false;
   }
 }
@@ -154,6 +232,8 @@ void RtMidiInputPorts::closePort() {
     hasCallback_ = false;
   } catch (const RtMidiError&) {
   }
+  // On JACK the client leaves the graph with its port; its thread ends here.
+  if (api_ == MidiApi::jack) in_.reset();
   // A message already on its way may still reach onMessage: it finds no callback.
   std::lock_guard<std::mutex> lock(callbackMutex_);
   callback_ = nullptr;

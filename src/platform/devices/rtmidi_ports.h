@@ -7,6 +7,12 @@
 // /dev/snd/seq is missing; the JACK API is tried next, and with neither the
 // ports run disabled (no ports, nothing sent) after one log line.
 //
+// On JACK each RtMidi client brings a real-time thread that the server wakes
+// every cycle, so a client exists only while a port of its own is open
+// ("Sorvane MIDI Out" or "Sorvane MIDI In"; the name "Sorvane" stays the
+// audio client's). Ports are listed through a short-lived client that is
+// never activated.
+//
 // Owned by the application object. Sends may come from the main and the
 // background thread; they are serialised by a mutex. The input callback runs
 // on RtMidi's receiving thread, under a mutex that openPort and closePort take
@@ -16,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/midi_ports.h"
 
@@ -25,13 +32,14 @@ class RtMidiIn;
 namespace sorvane {
 
 using MidiLog = std::function<void(const std::string&)>;
+enum class MidiApi { none, alsa, jack };
 
 class RtMidiOutputPorts final : public MidiOutput {
  public:
   explicit RtMidiOutputPorts(const MidiLog& log);
   ~RtMidiOutputPorts() override;
 
-  bool enabled() const override { return out_ != nullptr; }
+  bool enabled() const override { return api_ != MidiApi::none; }
   int portCount() const override;
   std::string portName(int index) const override;
   bool openPort(int index) override;
@@ -40,11 +48,14 @@ class RtMidiOutputPorts final : public MidiOutput {
   void send(const uint8_t* bytes, size_t count) override;
 
   static constexpr const char* kVirtualPortName = "Sorvane";
+  static constexpr const char* kJackClientName = "Sorvane MIDI Out";
 
  private:
   MidiLog log_;
-  std::unique_ptr<RtMidiOut> out_;
+  MidiApi api_ = MidiApi::none;
   mutable std::mutex mutex_;
+  std::unique_ptr<RtMidiOut> out_;             // ALSA: always; JACK: while a port is open
+  mutable std::vector<std::string> jackPorts_;  // JACK: the last listing
   bool open_ = false;
 };
 
@@ -53,7 +64,9 @@ class RtMidiInputPorts final : public MidiInput {
   explicit RtMidiInputPorts(const MidiLog& log);
   ~RtMidiInputPorts() override;
 
-  bool enabled() const override { return in_ != nullptr; }
+  bool enabled() const override { return api_ != MidiApi::none; }
+
+  static constexpr const char* kJackClientName = "Sorvane MIDI In";
   int portCount() const override;
   std::string portName(int index) const override;
   bool openPort(int index, Callback callback) override;
@@ -63,11 +76,13 @@ class RtMidiInputPorts final : public MidiInput {
   static void onMessage(double, std::vector<unsigned char>* message, void* self);
 
   MidiLog log_;
+  MidiApi api_ = MidiApi::none;
+  mutable std::vector<std::string> jackPorts_;  // JACK: the last listing  [main]
   // Declared before in_: they exist before RtMidi's receiving thread starts
   // and outlive it (in_'s destructor closes the client and ends the thread).
   std::mutex callbackMutex_;
   Callback callback_;  // guarded by callbackMutex_
-  std::unique_ptr<RtMidiIn> in_;
+  std::unique_ptr<RtMidiIn> in_;  // ALSA: always; JACK: while a port is open
   bool hasCallback_ = false;
 };
 
