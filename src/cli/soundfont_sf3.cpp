@@ -136,19 +136,25 @@ bool isCompressedSoundFont(const std::string& path) {
   return false;
 }
 
-bool readSoundFontSummary(const std::string& path, SoundFontSummary* summary, std::string* error) {
-  std::string bytes;
-  FileReadResult r = readRegularFile(path, kMaxSoundFontBytes, &bytes);
+// Reads the whole file and finds its chunks; false with a message naming the file.
+static bool readAndParse(const std::string& path, std::string* bytes, Parsed* p, std::string* error) {
+  FileReadResult r = readRegularFile(path, kMaxSoundFontBytes, bytes);
   if (r.status != FileReadStatus::Ok) {
     *error = r.error;
     return false;
   }
-  Parsed p;
   std::string why;
-  if (!parse(bytes, &p, &why)) {
+  if (!parse(*bytes, p, &why)) {
     *error = path + ": " + why;
     return false;
   }
+  return true;
+}
+
+bool readSoundFontSummary(const std::string& path, SoundFontSummary* summary, std::string* error) {
+  std::string bytes;
+  Parsed p;
+  if (!readAndParse(path, &bytes, &p, error)) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (const Chunk& c : listChunks(data, p.info.body, p.info.body + p.info.length)) {
     if (c.id == "ifil" && c.length >= 4) {
@@ -172,17 +178,8 @@ bool readSoundFontSummary(const std::string& path, SoundFontSummary* summary, st
 bool decompressSoundFont(const std::string& from, const std::string& to, std::string* error,
                          const SampleProgress& progress) {
   std::string bytes;
-  FileReadResult r = readRegularFile(from, kMaxSoundFontBytes, &bytes);
-  if (r.status != FileReadStatus::Ok) {
-    *error = r.error;
-    return false;
-  }
   Parsed p;
-  std::string why;
-  if (!parse(bytes, &p, &why)) {
-    *error = from + ": " + why;
-    return false;
-  }
+  if (!readAndParse(from, &bytes, &p, error)) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const Chunk* shdr = find(p.pdtaChunks, "shdr");
   if (!shdr || shdr->length < kSampleHeaderSize) {
