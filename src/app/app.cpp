@@ -677,6 +677,7 @@ void App::fillViewState() {
       static_cast<float>(measuredFrameRate_ > 0 ? measuredFrameRate_ : window_.frameRate());
   view_.diagnostics.gazeFrameRate = gaze_.input().gazeFrameRate();
   view_.diagnostics.dispersionFactor = gaze_.input().dispersionFactor();
+  view_.diagnostics.limiter = sound_.engine().followerGain();  // the slow gain follower, published per block
   view_.diagnostics.masterVolume = sound_.engine().masterGain();
   view_.diagnostics.bufferSize = sound_.output().bufferSize();
   view_.diagnostics.sampleRate = AudioEngine::kSampleRate;
