@@ -115,7 +115,9 @@ bool naturalLess(const std::string& a, const std::string& b) {
 
 SongCatalog::SongCatalog(std::string root) { stack_.push_back(std::move(root)); }
 
-void SongCatalog::build(const std::string& path) {
+void SongCatalog::build(const std::string& folder) {
+  // A copy: the caller may pass the path of one of the entries cleared below.
+  const std::string path = folder;
   std::vector<DirEntry> listing;
   listDirectory(path, {"csv", "xml"}, listing, true);
   std::stable_sort(listing.begin(), listing.end(),

@@ -47,7 +47,7 @@ class SongCatalog {
   static constexpr const char* kNoMelodyMark = ";(no \"eye\" track)";
 
   // Lists `path` and rebuilds the grid; Play Free is selected afterwards.
-  void build(const std::string& path);
+  void build(const std::string& folder);
   void buildRoot() { build(stack_.front()); }
 
   // Grid entries (in listing order) and the grid's side c. A folder of more
