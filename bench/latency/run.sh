@@ -77,8 +77,13 @@ for n in "${sizes[@]}"; do
     exit 1
   fi
   scratch=$top/run_$n
-  mkdir -p "$scratch/programdata" "$scratch/appdata"
+  mkdir -p "$scratch/programdata" "$scratch/appdata/Sorvane"
   ln -s "$build/resources" "$scratch/programdata/Sorvane"
+  # The classic fixation filter, whose fixation the second sample on a key
+  # completes: the figure is then the path from that sample to the sound.
+  # The adaptive filter waits for about 40 ms of agreeing samples first, a
+  # choice of the filter's (bench/playability measures it), not of this path.
+  echo "fixationDispersion 7" >"$scratch/appdata/Sorvane/settings.txt"
   xvfb-run -a -s "-screen 0 1366x768x24" "$0" --one "$scratch" --notes "$notes" "${probeArgs[@]}" \
     || { echo "$n frames: no result" >&2; failed=1; }
   kill $jackpid 2>/dev/null
