@@ -377,8 +377,7 @@ void App::loadSong(const std::string& path) {
   }
   // The song sets the transposition (fitted to the instrument by octaves) and,
   // from its MIDI file, the metronome's level (lower under a drum track).
-  parameters_.record.transpose = static_cast<int16_t>(song.keyboard.transpose);
-  play_.setTranspose(song.keyboard.transpose);
+  setTranspose(song.keyboard.transpose);
   mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
   if (song.metronomeVolume >= 0) setLevel(AppSound::Level::Metronome, song.metronomeVolume);
   songRun_.songLoaded(path, songs_.loader().settings(), song.songLength);
