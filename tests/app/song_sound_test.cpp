@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +25,7 @@
 #include "platform/shell_command.h"
 #include "songs/midi_bytes.h"
 #include "sound/wav_writer.h"
+#include "support/fake_graphics.h"
 
 namespace sorvane {
 namespace {
@@ -475,6 +477,33 @@ TEST_F(Mp3SongTest, TranspositionAfterLoadingRepitchesTheRecording) {
   }
   EXPECT_GT(atUp, 10 * atSame);
   expectInStep(r, kTempo, 8);
+}
+
+// The debug overlay (Alt+D) shows the measured drift of the recording from
+// the clock, within 10 ms once it plays, and the mixer's gain follower.
+TEST_F(Mp3SongTest, OverlayShowsTheRecordingsDriftAndTheFollower) {
+  class LastFrame final : public RecordingGraphics {
+   public:
+    LastFrame() : RecordingGraphics(1366, 768) {}
+    void beginFrame(int, int) override { calls.clear(); }
+    // The number after `label` in any text of the frame; NaN when none shows it.
+    double after(const std::string& label) const {
+      for (const std::string& t : texts())
+        if (size_t at = t.find(label); at != std::string::npos) return std::atof(t.c_str() + at + label.size());
+      return NAN;
+    }
+  } frame;
+  HeadlessSession session(songRun(writeSong(dir_, {"", false, true, 0})), frame);
+  for (CommandKind kind : {CommandKind::ToggleAudioGuide, CommandKind::ToggleDebugInfo}) {
+    Command c;
+    c.kind = kind;
+    session.app().dispatch(c);
+  }
+  session.advanceTo(static_cast<int64_t>(at(6) * 1000));
+  const double drift = frame.after("mp3 drift: ");
+  ASSERT_FALSE(std::isnan(drift)) << "the overlay shows the drift";
+  EXPECT_LE(std::fabs(drift), 10.0);
+  EXPECT_EQ(frame.after("limiter: "), 100.0);  // quiet: the follower stays at 1
 }
 
 // The recording's level: Accompaniment 0 silences it.
