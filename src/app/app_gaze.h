@@ -8,9 +8,11 @@
 // Threads: everything [main] except pollGaze() [MyThread] and gazePoint()
 // [any]. The two callbacks are set once, before MyThread starts.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
+#include "app/gaze_recorder.h"
 #include "gaze/eyex_runtime.h"
 #include "gaze/gaze_host.h"
 #include "gaze/gaze_input.h"
@@ -18,13 +20,33 @@
 #include "platform/clock.h"
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
+#include "ui/command.h"
+#include "ui/gaze_check_page.h"
 
 namespace sorvane {
 
 class AppGaze {
  public:
-  // The runtimes must outlive this object.
-  AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaze, GazeLog log);
+  // The runtimes must outlive this object. `userFolder` keeps the gaze check
+  // and the gaze recording.
+  AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaze, GazeLog log, std::string userFolder);
+
+  // FixationSamplesStep, DispersionStep, ToggleForceMouse, GazeRecorderSet.  [main]
+  void handle(const Command& command);
+  // The record's filter values (responsiveness, ignoring samples after a blink).  [main]
+  void follow(const ParameterRecord& record);
+  // The adaptive filter starts from the last gaze check's figures, if any.  [setup]
+  void seedFromCheck();
+  // The gaze check page gets the tracker's raw samples while its targets are
+  // shown; its result is kept in the user folder and the filter starts from it.  [every frame]
+  void runCheck(GazeCheckPage& page, bool open);
+
+  // The recorder writes "gazeRecording.csv" in the user folder; switching it
+  // on again appends a new recording.  [main]
+  void setRecording(bool on);
+  bool recording() const { return recording_.load(); }  // [any]
+  // Feeds the recording, when on.  [main; tracker() on MyThread]
+  GazeRecorder* recorder() { return recording_.load() ? &recorder_ : nullptr; }
 
   // Step 15: the mouse as source, both points cleared.
   void resetSources() { input_.resetSources(); }
@@ -47,12 +69,18 @@ class AppGaze {
   int takeFrameRateRequest() { return host_.takeFrameRateRequest(); }
 
   GazeInput& input() { return input_; }
+  const GazeInput& input() const { return input_; }
   GazePoint gazePoint() const { return input_.gazePoint(); }  // [any]
   void pollGaze() { input_.pollGaze(); }                      // [MyThread]
 
  private:
   PublishedGazeHost host_;
   GazeInput input_;
+  GazeLog log_;
+  std::string userFolder_;
+  GazeRecorder recorder_;
+  std::atomic<bool> recording_{false};  // read by MyThread
+  bool recordedBefore_ = false;         // a second recording appends
 };
 
 }  // namespace sorvane

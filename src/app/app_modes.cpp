@@ -1,109 +1,128 @@
-// App: the keyboard's modes (help view, interface suspension, metronome
-// view, slave mode and the other flags of the shortcut table).
-#include "app/app.h"
+#include "app/app_modes.h"
+
+#include <algorithm>
 
 namespace sorvane {
 
-void App::releaseSoundingNotes() {
-  play_.selectNotes(kNoGaze);
-  play_.allNotesOff();
-}
+AppModes::AppModes(KeyboardModes& modes, ParameterRecord& record, AppSound& sound, AppPlay& play, AppGaze& gaze,
+                   AppSongRun& songRun, KeyShortcuts& shortcuts, UiContext& ui)
+    : m_(modes),
+      record_(record),
+      sound_(sound),
+      play_(play),
+      gaze_(gaze),
+      songRun_(songRun),
+      shortcuts_(shortcuts),
+      ui_(ui) {}
 
-// The help view hides the keyboard: nothing may keep sounding under it.
-void App::setHelpView(bool on) {
-  state_.helpView = on;
-  gaze_.setSuspended(on || modes_.interfaceSuspended);
-  if (on) releaseSoundingNotes();
-}
-
-bool App::dispatchMode(const Command& c) {
-  KeyboardModes& m = modes_;
-  GazeInput& gaze = gaze_.input();
+void AppModes::handle(const Command& c) {
   switch (c.kind) {
     case CommandKind::ToggleHelpView:
-      setHelpView(!state_.helpView);
-      return true;
+      // The help view hides the keyboard: nothing may keep sounding under it.
+      m_.helpView = !m_.helpView;
+      suspendGaze();
+      if (m_.helpView) play_.releaseSoundingNotes();
+      break;
     case CommandKind::ToggleInterfaceSuspended:
-      m.interfaceSuspended = !m.interfaceSuspended;
-      gaze_.setSuspended(m.interfaceSuspended || state_.helpView);
-      if (m.interfaceSuspended) releaseSoundingNotes();
-      if (!songs_.loadedSong().empty()) songRequest(Command{CommandKind::StopSong, 0, CommandSource::Key, {}});
-      return true;
+      m_.interfaceSuspended = !m_.interfaceSuspended;
+      suspendGaze();
+      if (m_.interfaceSuspended) play_.releaseSoundingNotes();
+      if (songRun_.hasSong()) songRun_.handle(Command{CommandKind::StopSong, 0, CommandSource::Key, {}});
+      break;
     case CommandKind::CycleMetronomeView:
-      m.metronomeView = (m.metronomeView + 1) % 3;
-      return true;
+      m_.metronomeView = (m_.metronomeView + 1) % 3;
+      break;
     case CommandKind::ToggleSlaveMode:
-      m.slaveMode = !m.slaveMode;
-      return true;
+      m_.slaveMode = !m_.slaveMode;
+      break;
     case CommandKind::ToggleMetronomeToMidi:
-      m.metronomeToMidi = !m.metronomeToMidi;
-      return true;
+      m_.metronomeToMidi = !m_.metronomeToMidi;
+      break;
     case CommandKind::ToggleDebugInfo:
-      m.debugInfo = !m.debugInfo;
-      return true;
+      m_.debugInfo = !m_.debugInfo;
+      break;
     case CommandKind::ToggleColouredChronometer:
-      m.colouredChronometer = !m.colouredChronometer;
-      return true;
+      m_.colouredChronometer = !m_.colouredChronometer;
+      break;
     case CommandKind::ToggleGazeCircle:
-      m.gazeCircle = !m.gazeCircle;
-      return true;
-    case CommandKind::ToggleFlashing:  // the button's state only; the stored value stays
-      advancedPage_.flashing.selected = !advancedPage_.flashing.selected;
-      return true;
-    case CommandKind::ToggleVisualGuide:
-      m.visualGuide = !m.visualGuide;
-      return true;
-    case CommandKind::VisualHelpSpeedStep: {
-      constexpr float kStep = 1.0f / 64;
-      const float shortest = songRun_.hasSong() ? songs_.loader().exercise().shortestNote : 1.0f;
-      const float most = std::max(kStep, std::min(shortest, 1.0f));
-      m.visualHelpSpeed = std::min(most, std::max(kStep, m.visualHelpSpeed + static_cast<float>(c.value) * kStep));
-      return true;
-    }
-    case CommandKind::ToggleAudioGuide:
-      if (m.audioGuide) {
-        sound_.releaseGuide();
-      } else {
-        sound_.reloadGuide(play_.routing().midiOut.load());
-      }
-      m.audioGuide = !m.audioGuide;
-      sound_.engine().setAudioGuide(m.audioGuide);
-      return true;
-    case CommandKind::ToggleClickWithMouse:  // the button's state only; the stored value stays
-      advancedPage_.clickWithMouse.selected = !advancedPage_.clickWithMouse.selected;
-      return true;
+      m_.gazeCircle = !m_.gazeCircle;
+      break;
+    case CommandKind::ToggleFlashing:  // this session's; the stored value stays
+      m_.flashing = !m_.flashing;
+      break;
+    case CommandKind::ToggleClickWithMouse:  // this session's; the stored value stays
+      m_.clickWithMouse = !m_.clickWithMouse;
+      break;
     case CommandKind::ToggleButtonsLocked:
       ui_.buttonsLocked = !ui_.buttonsLocked;
-      return true;
-    case CommandKind::ToggleForceMouse:
-      gaze.toggleForceMouse();
-      return true;
-    case CommandKind::FixationSamplesStep:
-      gaze.stepFixationSamples(c.value);
-      return true;
-    case CommandKind::DispersionStep:
-      gaze.stepDispersionFactor(c.value);
-      return true;
+      break;
     case CommandKind::TogglePermanentAlt:
       shortcuts_.setPermanentAlt(c.value != 0);
-      return true;
-    case CommandKind::ToggleFullscreen:
-      setFullscreen(!window_.isFullscreen());
-      return true;
-    case CommandKind::FullscreenSet:
-      setFullscreen(c.value != 0);
-      return true;
-    case CommandKind::SendSongMarker:
-      play_.sendControlChange(1, c.value, 127);
-      return true;
+      break;
+    case CommandKind::ToggleVisualGuide:
+      m_.visualGuide = !m_.visualGuide;
+      break;
+    case CommandKind::VisualGuideSet:
+      m_.visualGuide = c.value != 0;
+      break;
+    case CommandKind::VisualHelpSpeedStep: {
+      constexpr float kStep = 1.0f / 64;
+      const float most = std::max(kStep, std::min(songRun_.shortestNote(), 1.0f));
+      m_.visualHelpSpeed = std::min(most, std::max(kStep, m_.visualHelpSpeed + static_cast<float>(c.value) * kStep));
+      break;
+    }
+    case CommandKind::ToggleAudioGuide:
+      setAudioGuide(!m_.audioGuide);
+      break;
+    case CommandKind::AudioGuideSet:
+      setAudioGuide(c.value != 0);
+      break;
+    case CommandKind::PracticeModeSet: {
+      const int mode = std::clamp(c.value, 0, 2);
+      songRun_.selectMode(static_cast<ExerciseMode>(mode));
+      // Practice without rhythm shows the guide; the memory game plays it.
+      if (mode == 1) m_.visualGuide = true;
+      if (mode == 2) setAudioGuide(true);
+      break;
+    }
+    case CommandKind::NotesPerStepSet:
+      record_.notesPerStep = std::clamp(c.value, 1, 15);
+      break;
+    case CommandKind::SplitSet:
+      m_.split = c.value != 0;
+      sound_.engine().setSplit(m_.split);
+      break;
+    case CommandKind::PowerChordsSet:
+      m_.powerChords = c.value != 0;
+      applySelectionOptions();
+      break;
+    case CommandKind::ChordsSet:
+      m_.chords = c.value != 0;
+      applySelectionOptions();
+      break;
     default:
-      return false;
+      break;
   }
 }
 
-void App::setFullscreen(bool on) {
-  window_.setFullscreen(on);
-  optionsPage_.setFullscreen(on);
+void AppModes::follow(const ParameterRecord& r) {
+  m_.flashing = r.flashingVisualHelp;
+  m_.clickWithMouse = r.clickWithMouse;
 }
+
+void AppModes::applySelectionOptions() { play_.applySelectionOptions(record_, m_.chords, m_.powerChords); }
+
+void AppModes::setAudioGuide(bool on) {
+  if (on == m_.audioGuide) return;
+  if (on) {
+    sound_.reloadGuide(play_.routing().midiOut.load());
+  } else {
+    sound_.releaseGuide();
+  }
+  m_.audioGuide = on;
+  sound_.engine().setAudioGuide(on);
+}
+
+void AppModes::suspendGaze() { gaze_.setSuspended(m_.helpView || m_.interfaceSuspended); }
 
 }  // namespace sorvane

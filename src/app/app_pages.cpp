@@ -1,259 +1,224 @@
-// App: the pages. Opening and closing them on the page stack, the options
-// page's instrument choice and its "Select", the persisted parameters the
-// pages write, quitting, and the installer's external commands.
+#include "app/app_pages.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
-#include "platform/shell_command.h"
+#include "ui/label.h"
 
 namespace sorvane {
 
-void App::createPages(const ControlFactory& f) {
-  const ParameterRecord& r = parameters_.record;
-  mainScreen_.setup(f, scales_, chordSets_, r);
-  optionsPage_.setup(f, sound_.catalog(), text_.greek == 1, text_.fullscreenButtonHidden(), parameters_.record,
-                     mainScreen_);
-  optionsPage_.selectEntry(sound_.userIndex());
-  setOptionsIcon(sound_.userEntry());
-  AdvancedPageSetup a;
-  a.asioAtStart = options_.flags.asio;
-  a.midiAtStart = options_.flags.midi;
-  a.filterOutAfterBlink = text_.filterOutAfterBlink;
-  a.calibrationLabel = calibrationLabel_;
-  a.midiccDistance = text_.midiccDistance;
-  advancedPage_.setup(f, a, parameters_.record);
-  gazeCheckPage_.setup(f);
+AppPages::AppPages(Peers peers) : p_(std::move(peers)) {}
+
+void AppPages::followRecord() {
+  dwellTimeUs_ = static_cast<uint32_t>(p_.record.dwellTime) * 100000u;
+  aliveTimeUs_ = static_cast<uint32_t>(p_.record.buttonAliveTime) * 100000u;
 }
 
-bool App::dispatchPage(const Command& c) {
+void AppPages::setup(const ControlFactory& f, const TextSettings& text, const AdvancedPageSetup& advanced) {
+  main_.setup(f, p_.keyboard.scales(), p_.keyboard.chordSets(), p_.record);
+  options_.setup(f, p_.sound.catalog(), text.greek == 1, text.fullscreenButtonHidden(), p_.record, main_);
+  advanced_.setup(f, advanced, p_.record);
+  gazeCheck_.setup(f);
+  stack_.setBase(&main_);
+  showInstrument();
+}
+
+void AppPages::showMidiPorts() {
+  advanced_.setMidiPorts(p_.play.midiPorts().entries, p_.play.midiPorts().selected, p_.ui);
+}
+
+void AppPages::setCalibrationLabel(const std::string& label) { advanced_.calibrate.label = prepareLabel(label); }
+
+void AppPages::forwardedFlags(bool asio, bool midi) {
+  if (asio) advanced_.asio.selected = true;
+  if (midi) advanced_.midiLocked = true;
+}
+
+void AppPages::handle(const Command& c) {
   switch (c.kind) {
     case CommandKind::OpenPage:
-      openPage(c.text);
-      return true;
+      open(c.text);
+      break;
     case CommandKind::ClosePage:
-      closeTopPage();
-      return true;
+      close(stack_.top());
+      break;
     case CommandKind::ResetProgress:
       resetProgress();
-      return true;
-    case CommandKind::LoadSong:
-      loadSong(c.text);
-      resetProgress();
-      return true;
-    case CommandKind::PlayFree:
-      playFree();
-      resetProgress();
-      return true;
+      break;
+    case CommandKind::ToggleAdvancedPage:  // Alt+X: over whatever is open, or away again
+      if (stack_.isOpen(&advanced_)) {
+        close(&advanced_);
+      } else {
+        open(AdvancedPage::kName);
+      }
+      break;
     case CommandKind::SelectInstrument:
-      selectInstrument(c.value);
-      return true;
+      if (!p_.keyboard.selectInstrument(c.value)) break;
+      options_.selectEntry(c.value);
+      resetProgress();
+      showInstrument();
+      break;
     case CommandKind::ConfirmOptions:
       confirmOptions();
-      return true;
-    case CommandKind::ParametersChanged:
-      applyChangedParameters(c.text);
-      return true;
-    case CommandKind::Communicate:
-      runExternalCommand(text_.communicationCommand, true);
-      return true;
-    case CommandKind::Calibrate:
-      calibrate();
-      return true;
-    case CommandKind::Quit:
-      quit();
-      return true;
-    case CommandKind::ToggleAdvancedPage:
-      toggleAdvancedPage();
-      return true;
-    case CommandKind::FactoryReset:
-      factoryReset();
-      return true;
+      break;
     default:
-      return false;
+      break;
   }
 }
 
-Page* App::pageNamed(const std::string& name) {
-  if (name == CatalogScreen::kName) return &songs_.screen();
-  if (name == OptionsPage::kName) return &optionsPage_;
-  if (name == AdvancedPage::kName) return &advancedPage_;
-  if (name == GazeCheckPage::kName) return &gazeCheckPage_;
+Page* AppPages::pageNamed(const std::string& name) {
+  if (name == CatalogScreen::kName) return &p_.songs.screen();
+  if (name == OptionsPage::kName) return &options_;
+  if (name == AdvancedPage::kName) return &advanced_;
+  if (name == GazeCheckPage::kName) return &gazeCheck_;
   return nullptr;
 }
 
-void App::openPage(const std::string& name) {
+void AppPages::open(const std::string& name) {
   Page* page = pageNamed(name);
   if (!page) {
-    log_.line("No page named " + name);
+    p_.log("No page named " + name);
     return;
   }
-  if (page == &optionsPage_) {
-    instrumentAtOpen_ = sound_.userIndex();
-    guideAtOpen_ = sound_.guideIndex();
+  if (page == &options_) {
+    instrumentAtOpen_ = p_.sound.userIndex();
+    guideAtOpen_ = p_.sound.guideIndex();
   }
-  play_.allNotesOff();
-  pages_.push(page, ui_);
+  p_.play.allNotesOff();
+  stack_.push(page, p_.ui);
   resetProgress();
-  if (events_) events_->pageOpened(nowMs(), page->name());
+  if (p_.events) p_.events->pageOpened(p_.clock.millis(), page->name());
 }
 
-void App::closeTopPage() { closePage(pages_.top()); }
-
-// Alt+X: the advanced page over whatever is open, or away again.
-void App::toggleAdvancedPage() {
-  if (pages_.isOpen(&advancedPage_)) {
-    closePage(&advancedPage_);
-  } else {
-    openPage(AdvancedPage::kName);
-  }
-}
-
-void App::closePage(Page* page) {
-  if (!page || !pages_.isOpen(page) || pages_.onlyBase()) return;
-  pages_.remove(page, ui_);
+void AppPages::close(Page* page) {
+  if (!page || !stack_.isOpen(page) || stack_.onlyBase()) return;
+  stack_.remove(page, p_.ui);
   resetProgress();
-  if (events_) events_->pageOpened(nowMs(), pages_.top()->name());
+  if (p_.events) p_.events->pageOpened(p_.clock.millis(), stack_.top()->name());
 }
 
-// Every button's progress starts afresh for two frames after a page changes.
-void App::resetProgress() { progressResetUntil_ = clock_.micros() + 2 * window_.framePeriodMicros(); }
-
-void App::quit() { window_.requestClose(); }
-
-void App::requestStop() {
-  sound_.cancelLoading();
-  quit();
+void AppPages::resetProgress() {
+  progressResetUntil_ = p_.clock.micros() + 2 * p_.window.framePeriodMicros();
 }
 
-void App::selectInstrument(int index) {
-  const InstrumentEntry* e = sound_.catalog().entry(index);
-  if (!e) return;
-  const bool wide = e->lowerNote < 42 && e->higherNote > 95;
-  if (index == sound_.userIndex() && wide) sound_.setGuideIndex(index);
-  sound_.setUserIndex(index);
-  applyInstruments();
-  loadAnimalPictures(*e);
-  if (play_.layout().freePlay) {
-    parameters_.record.transpose = static_cast<int16_t>(parameters_.record.transpose % 12);
-    resetInstrumentToFreePlay();
-    play_.rebuildKeys(play_.layout().keyCount(), ui_);
-  } else if (!play_.layout().layouts.empty()) {
-    // The song's keys move by octaves into the new instrument's range, so a
-    // correct note is not folded onto another one.
-    setTranspose(fitTranspositionByOctaves(play_.layout().layouts.front(), parameters_.record.transpose,
-                                           e->lowerNote, e->higherNote, [this](const std::string& l) { log_.line(l); }));
-  }
-  mainScreen_.parametersPage.transpose.setValue(parameters_.record.transpose);
-  optionsPage_.selectEntry(index);
-  resetProgress();
-  setOptionsIcon(*e);
-}
-
-void App::setOptionsIcon(const InstrumentEntry& e) {
-  DwellButton& options = mainScreen_.optionsButton();
-  options.iconSelected = options.iconNotSelected = e.iconPath.empty() ? ImageHandle{} : g_.loadImage(e.iconPath);
-}
-
-// "animals.sfz" shows a picture per note; a missing one repeats the one before.
-void App::loadAnimalPictures(const InstrumentEntry& e) {
-  if (e.soundfont != "animals.sfz" || !view_.animalPictures.empty()) return;
-  ImageHandle last;
-  for (int note = e.lowerNote; note <= e.higherNote; ++note) {
-    ImageHandle img = g_.loadImage(folders_.resource + "icons/Animal_" + std::to_string(note) + ".png");
-    if (img.loaded()) last = img;
-    view_.animalPictures.push_back(last);
-  }
-}
+bool AppPages::progressReset() const { return p_.clock.micros() < progressResetUntil_; }
 
 // "Select" on the options page: close it (and the advanced page over it) and
 // load what changed, unless the notes go to the MIDI port.
-void App::confirmOptions() {
-  closePage(pages_.isOpen(&advancedPage_) ? static_cast<Page*>(&advancedPage_) : nullptr);
-  closePage(&optionsPage_);
-  const bool midiOut = play_.routing().midiOut.load();
-  if (midiOut) return;
-  if (sound_.userIndex() != instrumentAtOpen_) {
-    const int stepper = sound_.reloadUser(false);
-    if (stepper >= 0) {
-      play_.routing().userStepper.store(stepper);
-      mainScreen_.volumePage.user.setValue(static_cast<float>(stepper));
-    }
-  }
-  if (sound_.guideIndex() != guideAtOpen_ && modes_.audioGuide) sound_.reloadGuide(false);
+void AppPages::confirmOptions() {
+  if (stack_.isOpen(&advanced_)) close(&advanced_);
+  close(&options_);
+  if (p_.play.routing().midiOut.load()) return;
+  AppSound& sound = p_.sound;
+  if (sound.userIndex() != instrumentAtOpen_) sound.reloadUser(false);
+  if (sound.guideIndex() != guideAtOpen_ && p_.modes.audioGuide) sound.reloadGuide(false);
 }
 
-// The controllers chosen in the MIDI controller group receive the gaze
-// distance; at setup too, so the menu's start state holds from the first note.
-void App::applyDistanceControls() {
+void AppPages::follow(const ParameterRecord& r) {
+  advanced_.follow(r);
+  options_.follow(r);
+  main_.parametersPage.follow(r);
+  main_.muteButton().centreX = 0.06f;
+  main_.muteButton().centreY = 0.5f;
+  close(&p_.songs.screen());
+}
+
+// The options button shows the user instrument's icon.
+void AppPages::showInstrument() {
+  const InstrumentEntry& e = p_.sound.userEntry();
+  options_.selectEntry(p_.sound.userIndex());
+  DwellButton& button = main_.optionsButton();
+  button.iconSelected = button.iconNotSelected = e.iconPath.empty() ? ImageHandle{} : p_.graphics.loadImage(e.iconPath);
+  shownInstrument_ = p_.sound.userIndex();
+}
+
+void AppPages::show() {
+  const AppSound& sound = p_.sound;
+  VolumePage& v = main_.volumePage;
+  v.master.value = sound.level(AppSound::Level::Master);
+  v.user.value = sound.level(AppSound::Level::User);
+  v.help.value = sound.level(AppSound::Level::Help);
+  v.metronome.value = sound.level(AppSound::Level::Metronome);
+  v.accompaniment.value = sound.level(AppSound::Level::Accompaniment);
+  const KeyboardModes& m = p_.modes;
+  advanced_.flashing.selected = m.flashing;
+  advanced_.clickWithMouse.selected = m.clickWithMouse;
+  advanced_.split.selected = m.split;
+  advanced_.powerChords.selected = m.powerChords;
+  options_.chords.selected = m.chords;
+  options_.setFullscreen(p_.appWindow.fullscreen());
+  advanced_.recordGaze.selected = p_.gaze.recording();
+  advanced_.midiOut.selected = p_.play.routing().midiOut.load();
+  showMuted();
+  if (sound.userIndex() != shownInstrument_) showInstrument();
+  if (sound.deviceMenuVersion() != shownDeviceMenu_) {
+    shownDeviceMenu_ = sound.deviceMenuVersion();
+    advanced_.setAudioDevices(sound.output().menuLabels(), sound.output().selectedIndex(), p_.ui);
+  }
+  ParametersPage& params = main_.parametersPage;
+  params.transpose.setValue(p_.record.transpose);
+  params.firstNote.setValue(p_.record.firstNote);
+  params.semitones.selected = p_.record.semitonesShown;
+  if (p_.play.layout().freePlay) params.size.setValue(static_cast<float>(p_.play.layout().keyCount()));
+  showMainScreen();
+}
+
+void AppPages::showMainScreen() {
+  const AppSongRun& songRun = p_.songRun;
+  const AppKeyboard& keyboard = p_.keyboard;
+  const ParameterRecord& r = p_.record;
+  MainScreenState& s = main_.state;
+  s.freePlay = p_.play.layout().freePlay;
+  s.songLoaded = !p_.songs.loadedSong().empty();
+  const SongSnapshot& run = songRun.snapshot();
+  s.playing = s.songLoaded && run.stopPlay;
+  s.playingWithRhythm = s.playing && run.mode == ExerciseMode::PlayWithRhythm;
+  s.paused = run.paused;
+  s.hideButtonsOffered = s.songLoaded && run.mode == ExerciseMode::PracticeWithoutRhythm && !p_.modes.slaveMode;
+  s.scaleSelected = keyboard.scaleSelected();
+  s.semitonesAllowed = keyboard.semitonesAllowed();
+  s.referenceNote = keyboard.referenceNote();
+  s.transpose = r.transpose;
+  s.practiceMode = static_cast<int>(run.mode);
+  s.songControlsLocked = run.controlsLocked;
+  // The accompaniment level matters only with something to accompany.
+  SongLoad& load = p_.songs.loader();
+  s.hasAccompaniment = s.songLoaded && (load.song().accompanimentPresent || !load.song().tracks.empty() ||
+                                        p_.sound.engine().accompaniment().loaded());
+  // Tempo shows the song's tempo itself, whatever changed it (its own
+  // buttons, Alt+1/q, the song's tempo map); its buttons step it by 5.
+  if (s.songLoaded) main_.songControls.tempo.value = std::clamp(static_cast<int>(std::lround(run.tempo)), 0, 500);
+  // Progress shows the session's value and steps by the notes per step.
+  ValueStepper& progress = main_.songControls.progress;
+  progress.value = run.progressValue;
+  progress.step = std::clamp(r.notesPerStep, 1, 15);
+  PracticeSettingsState& practice = p_.songs.screen().practice;
+  practice.mode = static_cast<int>(run.mode);
+  practice.visualGuide = p_.modes.visualGuide;
+  practice.audioGuide = p_.modes.audioGuide;
+  practice.silenceErrors = p_.play.routing().silenceErrors.load();
+  practice.transpose = r.transpose;
+  practice.notesPerStep = r.notesPerStep;
+}
+
+void AppPages::update(CommandList& posted) {
+  p_.gaze.runCheck(gazeCheck_, stack_.isOpen(&gazeCheck_));
+  stack_.top()->update(p_.ui, posted);
+}
+
+void AppPages::draw(Graphics& g) const { stack_.top()->draw(g, p_.ui); }
+
+std::vector<DistanceControl> AppPages::distanceControls(const std::vector<int>& midiccDistance) const {
   std::vector<DistanceControl> controls;
-  const auto& b = advancedPage_.midiControllers.buttons;
+  const auto& b = advanced_.midiControllers.buttons;
   for (size_t i = 0; i < b.size(); ++i) {
     if (!b[i].selected) continue;
     DistanceControl d;
     d.aftertouch = i == 0;
-    if (i > 0 && i - 1 < text_.midiccDistance.size()) d.controller = text_.midiccDistance[i - 1];
+    if (i > 0 && i - 1 < midiccDistance.size()) d.controller = midiccDistance[i - 1];
     controls.push_back(d);
   }
-  play_.noteOutput().setDistanceControls(std::move(controls));
-}
-
-// A control wrote the persisted record: everything derived from it follows.
-void App::applyChangedParameters(const std::string& what) {
-  const ParameterRecord& r = parameters_.record;
-  dwellTimeUs_ = static_cast<uint32_t>(r.dwellTime) * 100000u;
-  aliveTimeUs_ = static_cast<uint32_t>(r.buttonAliveTime) * 100000u;
-  play_.applySelectionOptions(r, optionsPage_.chords.selected, advancedPage_.powerChords.selected);
-  {
-    auto hold = play_.selector().lock();
-    LayoutParams& p = play_.layout().params;
-    p.innerFactor = r.innerRadiusFactor;
-    p.outerFactor = r.outerRadiusFactor;
-    p.semitonesRadius = static_cast<int>(std::lround(r.semitonesRadiusFactor * 10.0f));
-    if (p.rotated != r.circleRotated) play_.layout().setRotated(r.circleRotated);
-  }
-  if (what == optionsPage_.distanceToVolume.name) {
-    play_.selector().currentVelocity.store(70);
-    play_.selector().targetVelocity.store(70);
-  }
-  AudioEngine& e = sound_.engine();
-  e.setReverb(r.reverb);
-  e.setInterfaceSounds(r.interfaceSound);
-  e.setSplit(advancedPage_.split.selected);
-  applyDistanceControls();
-  gaze_.input().filter().setFixationSamples(r.gazeResponsiveness);
-  gaze_.input().filter().setIgnoreAfterBlink(r.ignoreSamplesAfterBlink);
-}
-
-// IntelliGaze calibrates itself; otherwise the installer's command does it.
-void App::calibrate() {
-  window_.setFullscreen(false);
-  if (gaze_.input().calibrate()) {
-    state_.reapplyFullscreen = true;
-    return;
-  }
-  runExternalCommand(text_.calibrateCommand, false);
-}
-
-// The installer's command lines run through the shell while the window
-// steps aside; whatever they do, the program carries on.
-void App::runExternalCommand(const std::string& commandLine, bool minimise) {
-  window_.setFullscreen(false);
-  if (minimise) window_.minimise();
-  const size_t first = commandLine.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    log_.line("No command set in settings.txt");
-  } else {
-    const std::string line = commandLine.substr(first);
-    const ShellResult r = runShellCommand(line);
-    if (!r.started) {
-      log_.line("Could not start the command: " + line);
-    } else if (r.exitStatus != 0) {
-      log_.line("The command ended with status " + std::to_string(r.exitStatus) + ": " + line);
-    }
-  }
-  if (minimise) window_.raiseAndRestore();
-  state_.reapplyFullscreen = true;
+  return controls;
 }
 
 }  // namespace sorvane

@@ -170,12 +170,115 @@ void AppPlay::connectMidi(bool midiOut, std::function<void()> onPlayRequest) {
       log_);
 }
 
-void AppPlay::holdMidiPort(bool open) {
+void AppPlay::openMidiPort(bool open) {
   if (!open) {
     midiOut_.closePort();
   } else if (portMenu_.selected >= 0 && !midiOut_.isOpen()) {
     midiOut_.openPort(portMenu_.selected);
   }
+}
+
+void AppPlay::holdMidiPort() { openMidiPort(routing_.midiOut.load() || songLoaded_); }
+
+void AppPlay::handle(const Command& c) {
+  switch (c.kind) {
+    case CommandKind::MidiOutSet:
+      setMidiOut(c.value != 0);
+      break;
+    case CommandKind::MidiPortChosen:
+      reselectMidiOutput(midiOut_, portMenu_, c.value, routing_.midiOut.load());
+      break;
+    case CommandKind::MuteSet:
+      routing_.muted.store(c.value != 0);
+      break;
+    case CommandKind::SendSongMarker:  // a controller on channel 1 (115, 116)
+      openMidiPort(true);
+      midiOut_.sendControlChange(1, c.value, 127);
+      break;
+    default:
+      break;
+  }
+}
+
+void AppPlay::setMidiOut(bool on) {
+  const MidiOutHooks& h = midiOutHooks_;
+  if (h.before) h.before(on);
+  if (on) openMidiPort(true);
+  output_.switchMidiOut(on, h.releaseSamplers, h.reloadSamplers);
+  if (!on) holdMidiPort();  // after the notes-off went out through it
+  if (h.after) h.after(on);
+}
+
+void AppPlay::blockPlay(bool pageOpen, bool paused, bool waitingForStart) {
+  std::atomic<bool>& muted = routing_.muted;
+  if (paused != wasPaused_) {
+    if (paused && !muted.load()) {
+      muted.store(true);
+      pauseMuted_ = true;
+    } else if (!paused && pauseMuted_) {
+      muted.store(false);
+      pauseMuted_ = false;
+    }
+    wasPaused_ = paused;
+  }
+  const bool blocked = pageOpen || !gazePlaying_ || muted.load() || waitingForStart;
+  if (blocked && !selector_.context.playBlocked) selectNotes(kNoGaze);
+  selector_.setPlayBlocked(blocked);
+}
+
+void AppPlay::setFreePlayScale(const KeyLayout& scale, int instrumentOctave, int firstNote) {
+  auto hold = selector_.lock();
+  layout_.params.firstNote = firstNote;
+  layout_.chordSet.clear();
+  layout_.rebuildFreePlayLayout(scale.offsets, instrumentOctave);
+  layout_.updateSemitoneMarks(scale.semitonesAllowed);
+}
+
+void AppPlay::setChordSet(const std::vector<LayoutChord>& chords) {
+  auto hold = selector_.lock();
+  layout_.applyChordSet(chords);
+}
+
+void AppPlay::setSemitones(bool on, bool scaleAllowsSemitones) {
+  auto hold = selector_.lock();
+  layout_.params.semitonesOn = on;
+  layout_.updateSemitoneMarks(scaleAllowsSemitones);
+}
+
+void AppPlay::setRadii(float innerFactor, float outerFactor) {
+  auto hold = selector_.lock();
+  layout_.params.innerFactor = innerFactor;
+  layout_.params.outerFactor = outerFactor;
+}
+
+void AppPlay::setGeometry(float innerFactor, float outerFactor, int semitonesRadius, bool rotated) {
+  auto hold = selector_.lock();
+  LayoutParams& p = layout_.params;
+  p.innerFactor = innerFactor;
+  p.outerFactor = outerFactor;
+  p.semitonesRadius = semitonesRadius;
+  if (p.rotated != rotated) layout_.setRotated(rotated);
+}
+
+void AppPlay::rotateQuarter() {
+  auto hold = selector_.lock();
+  layout_.rotateQuarter();
+}
+
+void AppPlay::setSilenceErrors(bool on) {
+  routing_.silenceErrors.store(on);
+  auto hold = selector_.lock();
+  selector_.options.silenceErrors = on;
+}
+
+void AppPlay::resetVelocity() {
+  selector_.currentVelocity.store(70);
+  selector_.targetVelocity.store(70);
+}
+
+void AppPlay::setFrameRate(float fps) {
+  if (std::fabs(selector_.context.frameRate - fps) > 0.5f)
+    selector_.changeContext([fps](SelectionContext& c) { c.frameRate = fps; });
 }
 
 NoteButtonConditions AppPlay::conditions() const {

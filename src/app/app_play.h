@@ -28,6 +28,7 @@
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
 #include "songs/exercise_keyboard.h"
+#include "ui/command.h"
 #include "ui/ui_context.h"
 
 namespace sorvane {
@@ -74,17 +75,57 @@ class AppPlay {
   bool keySignatureSharps() const { return keySignatureSharps_; }
   // The MIDI port list: its entries and the chosen one.  [main]
   const MidiPortMenu& midiPorts() const { return portMenu_; }
-  // Opens the chosen MIDI output port when MIDI OUT comes on, closes it when
-  // it goes off.  [main]
-  void holdMidiPort(bool open);
-  void chooseMidiPort(int index) { reselectMidiOutput(midiOut_, portMenu_, index, routing_.midiOut.load()); }
-  // A controller on the MIDI output port (the song markers).  [main]
-  void sendControlChange(int channel, int number, int value) {
-    holdMidiPort(true);
-    midiOut_.sendControlChange(channel, number, value);
+
+  // What switching MIDI OUT asks of the rest: the mixer's mode first, then
+  // every sampler freed (on) or loaded again (off) once the notes are off,
+  // and last what follows the new mode (the distance controllers).  [main]
+  struct MidiOutHooks {
+    std::function<void(bool on)> before;
+    std::function<void()> releaseSamplers;
+    std::function<void()> reloadSamplers;
+    std::function<void(bool on)> after;
+  };
+  void setMidiOutHooks(MidiOutHooks hooks) { midiOutHooks_ = std::move(hooks); }
+  // The MIDI commands: MidiOutSet, MidiPortChosen, MuteSet, SendSongMarker.  [main]
+  void handle(const Command& command);
+  // Sound goes to the MIDI port instead of the samplers, or comes back.  [main]
+  void setMidiOut(bool on);
+  // A song is loaded: its markers may go out whatever the mode.  [main]
+  void setSongLoaded(bool loaded) {
+    songLoaded_ = loaded;
+    holdMidiPort();
   }
+  bool songLoaded() const { return songLoaded_; }
   // Panic: every note off.  [main]
   void allNotesOff() { output_.allNotesOff(); }
+  // The gaze's note released and every note off (the help view, a suspension).  [main]
+  void releaseSoundingNotes() {
+    selectNotes(kNoGaze);
+    allNotesOff();
+  }
+
+  // The keyboard's settings, each applied under the selector's lock.  [main]
+  void setFreePlayScale(const KeyLayout& scale, int instrumentOctave, int firstNote);
+  void setChordSet(const std::vector<LayoutChord>& chords);
+  void setSemitones(bool on, bool scaleAllowsSemitones);
+  void setRadii(float innerFactor, float outerFactor);
+  void setGeometry(float innerFactor, float outerFactor, int semitonesRadius, bool rotated);
+  void rotateQuarter();
+  void setSilenceErrors(bool on);
+  // "Distance to;Volume" changed: the velocity starts again from the middle.  [main]
+  void resetVelocity();
+  // The velocity and vibrato smoothing step per measured frame.  [main]
+  void setFrameRate(float fps);
+  // How far past a key's edge the gaze still holds it (the adaptive filter's).  [MyThread]
+  void setHoldPastEdge(float px) { selector_.holdPastEdge.store(px); }
+
+  // Every frame, last: whether the gaze may play. An open page takes the
+  // gaze (`pageOpen`); so does "Mute", which a pause switches on and the
+  // resume off again; the song session suspends gaze playing while the
+  // memory game demonstrates; a run with rhythm takes no gaze notes before
+  // it starts (`waitingForStart`). Whatever blocks playing releases the note
+  // that sounds.  [main]
+  void blockPlay(bool pageOpen, bool paused, bool waitingForStart);
 
   // Runs note selection on a gaze point.  [main, MyThread]
   void selectNotes(const GazePoint& p) { selector_.selectNotes(p); }
@@ -118,11 +159,22 @@ class AppPlay {
 
   NoteOutput& noteOutput() { return output_; }
   NoteRouting& routing() { return routing_; }
+  const NoteRouting& routing() const { return routing_; }
   NoteLayout& layout() { return layout_; }
+  const NoteLayout& layout() const { return layout_; }
   NoteSelector& selector() { return selector_; }
+  const NoteSelector& selector() const { return selector_; }
 
  private:
   NoteButtonConditions conditions() const;
+  // The output port is open while something may go out through it: with MIDI
+  // OUT on, and while a song is loaded (its markers go out whatever the mode,
+  // and the metronome, the practice robot and a track without a loaded
+  // instrument may use it from the song clock, which must not open a port).
+  // In free play with MIDI OUT off it is closed: on JACK an open port is a
+  // client the server wakes every cycle.
+  void holdMidiPort();
+  void openMidiPort(bool open);
   void refreshGuideSpan();  // under the selector's lock
   void copySelectionOptions(const ParameterRecord& record);  // under the selector's lock
 
@@ -137,6 +189,10 @@ class AppPlay {
   LogLine log_;
   MidiPortMenu portMenu_;
   std::function<void()> onPlayRequest_;
+  MidiOutHooks midiOutHooks_;
+  bool songLoaded_ = false;
+  bool wasPaused_ = false;   // the run was paused at the last frame
+  bool pauseMuted_ = false;  // that pause switched "Mute" on
   bool hideNotUsedNotes_ = false;
   bool gazePlaying_ = true;
   int practiceMode_ = 0;

@@ -8,29 +8,123 @@
 
 namespace sorvane {
 
-AppSongRun::AppSongRun(const Clock& clock, AppSound& sound, AppPlay& play, MidiOutput& midiOut, Exercise& exercise,
-                       ExerciseSettings& settings, MidiSong& song, Log& log, ScoreArchive& archive,
-                       WallClock wallClock)
-    : sound_(sound),
-      play_(play),
+AppSongRun::AppSongRun(const Clock& clock, Peers peers, MidiOutput& midiOut, Log& log, ScoreArchive& archive,
+                       WallClock wallClock, std::function<void()> chosen)
+    : peers_(peers),
+      sound_(peers.sound),
+      play_(peers.play),
+      chosen_(std::move(chosen)),
       log_(log),
-      exercise_(exercise),
-      song_(song),
+      exercise_(peers.songs.loader().exercise()),
+      song_(peers.songs.loader().song()),
       archive_(archive),
       wallClock_(std::move(wallClock)),
-      host_(sound.engine(), play.noteOutput(), play.routing(), &midiOut,
+      host_(sound_.engine(), play_.noteOutput(), play_.routing(), &midiOut,
             SessionCallbacks{[this](int index) { pendingLayout_.store(index); },
                              [this](bool on) { gazePlaying_ = on; },
                              [this] { play_.routing().muted.store(false); },
                              [this](int v) { sound_.setLevel(AppSound::Level::Metronome, v); },
                              [this](const std::string& line) { log_.line(line); }}),
-      session_(clock, host_, exercise, settings, song),
-      recorder_(session_, play.selector(), play.layout()),
-      view_(play.layout(), play.selector()) {
+      session_(clock, host_, peers.songs.loader().exercise(), peers.songs.loader().settings(),
+               peers.songs.loader().song()),
+      recorder_(session_, play_.selector(), play_.layout()),
+      view_(play_.layout(), play_.selector()) {
   play_.noteOutput().setRecorder(&recorder_);
 }
 
 AppSongRun::~AppSongRun() { play_.noteOutput().setRecorder(nullptr); }
+
+void AppSongRun::handle(const Command& c) {
+  switch (c.kind) {
+    case CommandKind::LoadSong:
+      loadSong(c.text);
+      if (chosen_) chosen_();
+      return;
+    case CommandKind::PlayFree:
+      playFree();
+      if (chosen_) chosen_();
+      return;
+    case CommandKind::Seek:
+      // In slave mode the arrows step through the song's notes instead of seeking.
+      if (c.source == CommandSource::Key && peers_.modes.slaveMode) {
+        request(Command{CommandKind::SlaveNoteStep, c.value > 0 ? 1 : -1, c.source, {}});
+        return;
+      }
+      request(c);
+      return;
+    default:
+      request(c);
+      return;
+  }
+}
+
+// With a song loaded a request acts at once; during free play it is kept (not
+// dropped) until a song is chosen; only the latest few are worth keeping.
+void AppSongRun::request(const Command& c) {
+  if (hasSong_) {
+    if (c.kind == CommandKind::ReloadExercise) {
+      const std::string path = peers_.songs.loadedSong();
+      loadSong(path);
+      return;
+    }
+    run(c);
+    return;
+  }
+  constexpr size_t kKeep = 16;
+  if (pending_.size() == kKeep) pending_.erase(pending_.begin());
+  pending_.push_back(c);
+}
+
+void AppSongRun::loadSong(const std::string& path) {
+  LoadedSong song;
+  AppSongs& songs = peers_.songs;
+  if (!songs.loadSong(path, peers_.ui, &song)) {
+    freePlay();
+    return;
+  }
+  // The song sets the transposition (fitted to the instrument by octaves) and,
+  // from its MIDI file, the metronome's level (lower under a drum track).
+  peers_.keyboard.setTranspose(song.keyboard.transpose);
+  if (song.metronomeVolume >= 0) sound_.setLevel(AppSound::Level::Metronome, song.metronomeVolume);
+  songLoaded(path, songs.loader().settings(), song.songLength);
+  // The guide lead never exceeds the song's shortest note.
+  const float shortest = exercise_.shortestNote;
+  float& lead = peers_.modes.visualHelpSpeed;
+  if (shortest > 0) lead = std::max(1.0f / 64, std::min(lead, shortest));
+  // Requests made during free play act now that there is a song, as remote
+  // presses do.
+  std::vector<Command> waiting;
+  waiting.swap(pending_);
+  for (const Command& c : waiting) run(c);
+}
+
+void AppSongRun::playFree() {
+  freePlay();
+  peers_.songs.playFree();
+}
+
+void AppSongRun::selectMode(ExerciseMode mode) {
+  session_.selectMode(mode);
+}
+
+float AppSongRun::shortestNote() const { return hasSong_ ? exercise_.shortestNote : 1.0f; }
+
+SessionControls AppSongRun::sessionControls() const {
+  SessionControls c;
+  c.metronomeVolume = sound_.level(AppSound::Level::Metronome);
+  c.accompanimentVolume = sound_.level(AppSound::Level::Accompaniment);
+  c.midiOut = play_.routing().midiOut.load();
+  c.metronomeToMidi = peers_.modes.metronomeToMidi;
+  c.transpose = play_.layout().params.transpose;
+  c.notesPerStep = std::clamp(peers_.record.notesPerStep, 1, 15);
+  c.audioGuide = peers_.modes.audioGuide;
+  c.playWithRobot = peers_.text.playWithRobot == 1;
+  c.slaveMode = peers_.modes.slaveMode;
+  c.guideLead = peers_.modes.visualHelpSpeed;
+  c.freePlay = !hasSong_;
+  c.x5 = x5_;
+  return c;
+}
 
 void AppSongRun::songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength) {
   songPath_ = path;
@@ -46,6 +140,7 @@ void AppSongRun::songLoaded(const std::string& path, const ExerciseSettings& set
   session_.exerciseLoaded();
   hasSong_ = true;
   snapshot_ = session_.snapshot();
+  play_.setSongLoaded(true);
 }
 
 void AppSongRun::freePlay() {
@@ -54,9 +149,10 @@ void AppSongRun::freePlay() {
   sound_.setSongInstruments({});
   play_.noteOutput().setTrackInstruments({});
   play_.noteOutput().setUsedByTheSong({});
+  play_.setSongLoaded(false);
 }
 
-void AppSongRun::handle(const Command& c) {
+void AppSongRun::run(const Command& c) {
   if (!hasSong_) return;
   switch (c.kind) {
     case CommandKind::StopPlay:
@@ -96,11 +192,10 @@ void AppSongRun::handle(const Command& c) {
   snapshot_ = session_.snapshot();
 }
 
-void AppSongRun::update(SessionControls controls, bool visualGuide) {
-  controls.freePlay = !hasSong_;
-  controls.x5 = x5_;
+void AppSongRun::update() {
   host_.setGuideVelocity(sound_.guideVelocity());
-  session_.setControls(controls);
+  session_.setControls(sessionControls());
+  const bool visualGuide = peers_.modes.visualGuide;
   if (snapshot_.visualGuide != visualGuide) session_.setVisualGuide(visualGuide);
   session_.update();
   snapshot_ = session_.snapshot();

@@ -17,8 +17,12 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/app_keyboard.h"
 #include "app/app_play.h"
+#include "app/app_songs.h"
+#include "app/keyboard_modes.h"
 #include "app/app_sound.h"
 #include "app/score_archive.h"
 #include "instrument/guidance_view.h"
@@ -37,26 +41,42 @@ class AppSongRun {
  public:
   // Seconds since the epoch, for the date of a scored run.
   using WallClock = std::function<long long()>;
+  // What a run reads and changes of the rest of the application; all must
+  // outlive this object.
+  struct Peers {
+    AppSound& sound;
+    AppPlay& play;
+    AppSongs& songs;        // the catalog and the loader, whose records the run reads
+    AppKeyboard& keyboard;  // a song sets the transposition
+    KeyboardModes& modes;   // the guides, slave mode, the guide lead
+    const ParameterRecord& record;
+    const TextSettings& text;
+    const UiContext& ui;
+  };
 
-  // The records and the archive must outlive this object; the loader fills the records.
-  AppSongRun(const Clock& clock, AppSound& sound, AppPlay& play, MidiOutput& midiOut, Exercise& exercise,
-             ExerciseSettings& settings, MidiSong& song, Log& log, ScoreArchive& archive, WallClock wallClock);
+  // `chosen` runs after a song was chosen or free play came back (a choice
+  // was made on a page: every button's progress starts afresh).
+  AppSongRun(const Clock& clock, Peers peers, MidiOutput& midiOut, Log& log, ScoreArchive& archive,
+             WallClock wallClock, std::function<void()> chosen);
   ~AppSongRun();
 
-  // A song was loaded into the records from `path` (or the keyboard went back to free play).  [main]
-  void songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength);
-  void freePlay();
-  bool hasSong() const { return hasSong_; }
-
-  // The song commands: StopPlay, StopSong, TempoStep, Seek, TogglePause,
-  // SlaveNoteStep, ProgressStep, X5Set, JustNew, UndoNote.  [main]
+  // The song commands: LoadSong, PlayFree, and the run's requests
+  // (StopPlay, StopSong, TempoStep, Seek, ReloadExercise, TogglePause,
+  // SlaveNoteStep, ProgressStep, X5Set, JustNew, UndoNote), which act at once
+  // with a song loaded and otherwise wait here (the latest 16) until one is.  [main]
   void handle(const Command& command);
-  void selectMode(ExerciseMode mode) { session_.selectMode(mode); }
+  // The catalog's practice mode.  [main]
+  void selectMode(ExerciseMode mode);
+  bool hasSong() const { return hasSong_; }
+  // Requests waiting for a song.  [main]
+  const std::vector<Command>& pendingRequests() const { return pending_; }
+  // The song's shortest note in quarters (1 without a song): the guide lead's top.
+  float shortestNote() const;
 
   void clockPass() { session_.clockPass(); }  // [MyThread]
-  // Per frame, before the pages.  [main]
-  // `controls`: the application's switches (x5 is kept here); `visualGuide`: "Visual Guide".
-  void update(SessionControls controls, bool visualGuide);
+  // Per frame, before the pages: the switches reach the session, the run
+  // reaches the keyboard.  [main]
+  void update();
   void draw(Graphics& g, const GuidanceViewState& v) const;
   // The last run's timing chart while its end-of-run summary shows; over the page's buttons.
   void drawTimingChart(Graphics& g, int64_t now) const;
@@ -69,9 +89,22 @@ class AppSongRun {
 
  private:
   void recordRun();
+  void loadSong(const std::string& path);
+  void playFree();
+  // The records hold a song loaded from `path`; or none (free play).
+  void songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength);
+  void freePlay();
+  void request(const Command& command);
+  void run(const Command& command);
+  // The volume page's levels, the keyboard modes, "settings.txt" and the
+  // stored values that the session reads.
+  SessionControls sessionControls() const;
 
+  Peers peers_;
   AppSound& sound_;
   AppPlay& play_;
+  std::function<void()> chosen_;
+  std::vector<Command> pending_;
   Log& log_;
   const Exercise& exercise_;
   const MidiSong& song_;

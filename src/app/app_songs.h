@@ -42,6 +42,7 @@ class AppSongs {
   void playFree();
 
   CatalogScreen& screen() { return screen_; }
+  const CatalogScreen& screen() const { return screen_; }
   const std::string& loadedSong() const { return loaded_; }
 
  private:

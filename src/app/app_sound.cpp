@@ -35,11 +35,52 @@ void AppSound::setLevel(Level level, int value) {
   levels_[static_cast<size_t>(level)].store(value);
   switch (level) {
     case Level::Master: engine_.setMasterStepper(value); break;
-    case Level::User: engine_.setUserStepper(value); break;
+    case Level::User:
+      engine_.setUserStepper(value);
+      if (userLevelMirror_) userLevelMirror_->store(value);
+      break;
     case Level::Accompaniment: engine_.setAccompanimentStepper(value); break;
     case Level::Help:
     case Level::Metronome: break;  // read by the song clock and the guide
   }
+}
+
+void AppSound::handle(const Command& c) {
+  struct Row {
+    CommandKind step, set;
+    Level level;
+  };
+  static constexpr Row kLevels[] = {
+      {CommandKind::MasterVolumeStep, CommandKind::MasterVolumeSet, Level::Master},
+      {CommandKind::UserVolumeStep, CommandKind::UserVolumeSet, Level::User},
+      {CommandKind::HelpVolumeStep, CommandKind::HelpVolumeSet, Level::Help},
+      {CommandKind::MetronomeVolumeStep, CommandKind::MetronomeVolumeSet, Level::Metronome},
+      {CommandKind::AccompanimentVolumeStep, CommandKind::AccompanimentVolumeSet, Level::Accompaniment}};
+  for (const Row& r : kLevels) {
+    if (c.kind == r.step) return setLevel(r.level, level(r.level) + c.value);
+    if (c.kind == r.set) return setLevel(r.level, c.value);
+  }
+  switch (c.kind) {
+    case CommandKind::AudioInterfaceSet:
+      if (stepAside_) stepAside_();
+      output_.setAsio(c.value != 0);
+      restartOutput();
+      break;
+    case CommandKind::AudioDeviceChosen:
+      output_.chooseDevice(c.value);
+      break;
+    case CommandKind::BufferSizeSet:
+      output_.setBufferSize(c.value);
+      break;
+    default:
+      break;
+  }
+}
+
+void AppSound::follow(bool reverb, bool interfaceSounds, bool split) {
+  engine_.setReverb(reverb);
+  engine_.setInterfaceSounds(interfaceSounds);
+  engine_.setSplit(split);
 }
 
 int AppSound::guideVelocity() const { return std::min(127, level(Level::Help) * 127 / 10); }
@@ -147,6 +188,22 @@ void AppSound::unloadTrack(int catalogIndex) {
 bool AppSound::trackLoaded(int catalogIndex) const {
   return catalogIndex >= 0 && catalogIndex < AudioEngine::kTracks &&
          engine_.synth(AudioEngine::trackSlot(catalogIndex)) != nullptr;
+}
+
+AppPlay::MidiOutHooks AppSound::midiOutHooks(NoteOutput& output, const KeyboardModes& modes,
+                                             std::function<void(bool on)> after) {
+  AppPlay::MidiOutHooks h;
+  h.before = [this](bool on) { engine_.setMidiOutMode(on); };
+  h.releaseSamplers = [this] { releaseAll(); };
+  h.reloadSamplers = [this, &output, &modes] {
+    if (modes.audioGuide) reloadGuide(false);
+    reloadUser(false);
+    reloadSongInstruments();
+    bindSlots(output);
+    restartOutput();
+  };
+  h.after = std::move(after);
+  return h;
 }
 
 void AppSound::bindSlots(NoteOutput& output) {

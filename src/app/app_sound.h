@@ -12,10 +12,13 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app_play.h"
+#include "app/keyboard_modes.h"
 #include "midi/engine_slot.h"
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
@@ -26,6 +29,7 @@
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
 #include "sound/interface_sounds.h"
+#include "ui/command.h"
 
 namespace sorvane {
 
@@ -37,6 +41,22 @@ class AppSound {
   ~AppSound();
   AppSound(const AppSound&) = delete;
   AppSound& operator=(const AppSound&) = delete;
+
+  // The mixer and audio device commands: the five levels (Step by one,
+  // Set), AudioInterfaceSet, AudioDeviceChosen, BufferSizeSet.  [main]
+  void handle(const Command& command);
+  // The device dialogs of some back-ends cannot show over a full screen:
+  // called before the interface changes.  [setup]
+  void setStepAside(std::function<void()> stepAside) { stepAside_ = std::move(stepAside); }
+  // Counts the rebuilds of the device menu, so a page shows the new one.  [main]
+  int deviceMenuVersion() const { return deviceMenuVersion_; }
+  // The device menu listed again and the stream started on its choice.  [main]
+  void restartOutput() {
+    output_.rebuildDeviceMenuAndStart();
+    ++deviceMenuVersion_;
+  }
+  // Reverb, interface sounds and the split output from the switches.  [main]
+  void follow(bool reverb, bool interfaceSounds, bool split);
 
   // "sounds.xml" / "sounds.txt" of the resource folder.  [main]
   void loadCatalog();
@@ -75,6 +95,11 @@ class AppSound {
 
   // Binds the main, guide and track slots to note output.  [main]
   void bindSlots(NoteOutput& output);
+  // What switching MIDI OUT asks of the sound side: the mixer's mode, every
+  // sampler freed, or loaded again (the guide's while "Audio Guide" is on in
+  // `modes`) with the stream restarted; `after` runs last.  [setup]
+  AppPlay::MidiOutHooks midiOutHooks(NoteOutput& output, const KeyboardModes& modes,
+                                     std::function<void(bool on)> after);
 
   // The volume page's levels, as stepper values. Each is applied where it
   // sounds: master, user and accompaniment as the mixer's gains; help as the
@@ -84,6 +109,9 @@ class AppSound {
   // load), read on [any].
   enum class Level { Master, User, Help, Metronome, Accompaniment };
   void setLevel(Level level, int value);
+  // The User level also scales the velocities sent to the MIDI port: it is
+  // copied into `to` whenever it changes.  [setup]
+  void mirrorUserLevel(std::atomic<int>* to) { userLevelMirror_ = to; }
   int level(Level level) const { return levels_[static_cast<size_t>(level)].load(); }
   // Velocity of the guide notes, 0..127: help volume (level / 10) x 127.
   int guideVelocity() const;
@@ -102,7 +130,9 @@ class AppSound {
   const InstrumentEntry& guideEntry() const;
 
   AudioEngine& engine() { return engine_; }
+  const AudioEngine& engine() const { return engine_; }
   AudioOutput& output() { return output_; }
+  const AudioOutput& output() const { return output_; }
   const InstrumentCatalog& catalog() const { return catalog_; }
   InterfaceSounds& interfaceSounds() { return interfaceSounds_; }
 
@@ -121,6 +151,9 @@ class AppSound {
   InstrumentEntry fallbackEntry_ = defaultInstrumentEntry();
   std::array<std::atomic<int>, 5> levels_{};
   std::vector<bool> songInstruments_;
+  std::atomic<int>* userLevelMirror_ = nullptr;
+  std::function<void()> stepAside_;
+  int deviceMenuVersion_ = 0;
 };
 
 }  // namespace sorvane

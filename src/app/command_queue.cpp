@@ -2,15 +2,17 @@
 
 namespace sorvane {
 
-bool CommandQueue::push(CommandKind kind, int value, CommandSource source) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (count_ == kCapacity) {
-    dropped_.fetch_add(1);
-    return false;
+void queueRemotePresses(OscReceiver& osc, CommandQueue& queue) {
+  static constexpr struct {
+    CommandKind kind;
+    int value;
+  } kButtons[4] = {{CommandKind::StopPlay, 0}, {CommandKind::StopSong, 0}, {CommandKind::TempoStep, -5},
+                   {CommandKind::TempoStep, 5}};
+  RemoteButton b;
+  while (osc.takeButton(&b)) {
+    if (b.pressed() && b.index >= 0 && b.index < 4)
+      queue.push(kButtons[b.index].kind, kButtons[b.index].value, CommandSource::Osc);
   }
-  items_[(head_ + count_) % kCapacity] = Item{kind, value, source};
-  ++count_;
-  return true;
 }
 
 }  // namespace sorvane

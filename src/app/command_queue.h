@@ -4,14 +4,14 @@
 // A full queue drops the new command and counts it: a flood of remote
 // presses must not grow memory or block the sender.
 //
-// Threads: push() [any]; drain() [main]. The lock is held only to copy one
-// small value, never while slow work runs.
+// Threads: push() [any]; drain() [main]. Lock-free: only kind, value and
+// source cross threads (text stays empty), so a push never allocates.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 
+#include "platform/bounded_queue.h"
+#include "remote/osc_receiver.h"
 #include "ui/command.h"
 
 namespace sorvane {
@@ -20,31 +20,21 @@ class CommandQueue {
  public:
   static constexpr size_t kCapacity = 64;
 
-  // False (and counted) when the queue is full. Only kind, value and source
-  // cross threads; text stays empty, so a push never allocates.
-  bool push(CommandKind kind, int value, CommandSource source);  // [any]
+  // False (and counted) when the queue is full.  [any]
+  bool push(CommandKind kind, int value, CommandSource source) {
+    if (items_.push(Item{kind, value, source})) return true;
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
 
   // Hands every waiting command to `handle`, oldest first.  [main]
   template <typename F>
   void drain(F&& handle) {
-    for (;;) {
-      Item item;
-      {
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (count_ == 0) return;
-        item = items_[head_];
-        head_ = (head_ + 1) % kCapacity;
-        --count_;
-      }
-      Command c;
-      c.kind = item.kind;
-      c.value = item.value;
-      c.source = item.source;
-      handle(c);
-    }
+    Item item;
+    while (items_.pop(item)) handle(Command{item.kind, item.value, item.source, {}});
   }
 
-  size_t dropped() const { return dropped_.load(); }  // [any]
+  size_t dropped() const { return dropped_.load(std::memory_order_relaxed); }  // [any]
 
  private:
   struct Item {
@@ -52,11 +42,13 @@ class CommandQueue {
     int value = 0;
     CommandSource source = CommandSource::Program;
   };
-  std::mutex mutex_;
-  std::array<Item, kCapacity> items_{};
-  size_t head_ = 0;
-  size_t count_ = 0;
+  BoundedQueue<Item, kCapacity> items_;
   std::atomic<size_t> dropped_{0};
 };
+
+// The OSC remote's presses ("/btn0".."/btn3": Stop/Play, stop and rewind,
+// tempo -5, tempo +5) as commands, whatever plays: without a song the song
+// run keeps them waiting with the keys' requests.  [MyThread]
+void queueRemotePresses(OscReceiver& osc, CommandQueue& queue);
 
 }  // namespace sorvane

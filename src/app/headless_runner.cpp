@@ -81,7 +81,7 @@ HeadlessSession::HeadlessSession(const PlayRun& run, Graphics& graphics, FrameHo
     load.text = run.exercise;
     app_->dispatch(load);
     if (!run.mode.empty() && app_->songRun().hasSong()) {
-      app_->songRun().selectMode(run.mode == "practice" ? ExerciseMode::PracticeWithoutRhythm
+      app_->selectMode(run.mode == "practice" ? ExerciseMode::PracticeWithoutRhythm
                                  : run.mode == "memory" ? ExerciseMode::MemoryGame
                                                         : ExerciseMode::PlayWithRhythm);
       Command start;

@@ -108,6 +108,7 @@ class GazeInput {
   GazePoint rawGaze() const { return rawGaze_; }  // [MyThread]
 
   GazeFilter& filter() { return filter_; }                 // settings: [main]
+  const GazeFilter& filter() const { return filter_; }
   // The raw samples in window pixels while the gaze check runs.
   GazeTap& tap() { return tap_; }
   MouseFilter& mouseFilter() { return mouseFilter_; }      // [main]

@@ -24,13 +24,6 @@ struct AppState {
   // update and draw, cleared at the end of every draw.  [main]
   bool mouseClicked = false;
 
-  // Actions that leave full screen for a while set this; the next update
-  // re-applies the state of the "Fullscreen" button and clears it.  [main]
-  bool reapplyFullscreen = false;
-
-  // The help view replaces the screen and stops update (Alt+h).  [main]
-  bool helpView = false;
-
   // Framework button numbering: 0 left, 1 middle, 2 right.  [main]
   void mousePressed(int button) {
     if (button == 0) mouseClicked = true;

@@ -102,6 +102,7 @@ class AudioEngine final : public AudioRenderer {
   float followerGain() const noexcept { return followerShown_.load(std::memory_order_relaxed); }
 
   Accompaniment& accompaniment() noexcept { return accompaniment_; }
+  const Accompaniment& accompaniment() const noexcept { return accompaniment_; }
   const CallbackGate& gate() const noexcept { return gate_; }
 
  private:

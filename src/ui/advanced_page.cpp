@@ -261,15 +261,25 @@ void AdvancedPage::updateToggles(UiContext& ui, CommandSink& out) {
   toggle(third, &r.addThird);
   toggle(fifth, &r.addFifth);
   toggle(seventh, &r.addSeventh);
-  toggle(powerChords, nullptr);
+  powerChords.update(ui);
+  if (powerChords.fired) postValue(out, CommandKind::PowerChordsSet, powerChords.selected);
 }
 
-// A toggle that writes its field of the record (none for the unstored ones).
+// A toggle that writes its field of the record.
 void AdvancedPage::updateToggle(DwellButton& b, bool* field, UiContext& ui, CommandSink& out) {
   b.update(ui);
   if (!b.fired) return;
-  if (field) *field = b.selected;
+  *field = b.selected;
   postChanged(out, b.name);
+}
+
+// A toggle whose session value a shortcut also switches: the record keeps the
+// page's choice, and the same command as the shortcut switches the session.
+void AdvancedPage::toggleSession(DwellButton& b, bool* field, CommandKind kind, UiContext& ui, CommandSink& out) {
+  b.update(ui);
+  if (!b.fired) return;
+  *field = b.selected;
+  out.post(kind);
 }
 
 void AdvancedPage::updateFactoryReset(UiContext& ui, CommandSink& out) {
@@ -307,12 +317,13 @@ void AdvancedPage::updateSteppers(UiContext& ui, CommandSink& out) {
     postChanged(out, row.stepper->label);
   }
   auto toggle = [&](DwellButton& b, bool* field) { updateToggle(b, field, ui, out); };
-  toggle(clickWithMouse, &r.clickWithMouse);
+  // Stored for the next start, and switched for this session like Alt+k.
+  toggleSession(clickWithMouse, &r.clickWithMouse, CommandKind::ToggleClickWithMouse, ui, out);
   toggle(lyrics, &r.lyricsOnNotes);
   toggle(smoothVelocity, &r.smoothKeyVelocity);
   calibrate.update(ui);
   if (calibrate.fired) out.post(CommandKind::Calibrate);
-  toggle(flashing, &r.flashingVisualHelp);
+  toggleSession(flashing, &r.flashingVisualHelp, CommandKind::ToggleFlashing, ui, out);
   toggle(selectSound, &r.interfaceSound);
   recordGaze.update(ui);
   if (recordGaze.fired) postValue(out, CommandKind::GazeRecorderSet, recordGaze.selected);

@@ -75,6 +75,7 @@ class AdvancedPage final : public Page {
   void updateSteppers(UiContext& ui, CommandSink& out);
   void updateFactoryReset(UiContext& ui, CommandSink& out);
   void updateToggle(DwellButton& b, bool* field, UiContext& ui, CommandSink& out);
+  void toggleSession(DwellButton& b, bool* field, CommandKind kind, UiContext& ui, CommandSink& out);
 
   ParameterRecord* record_ = nullptr;
   DwellButton deviceStyle_;  // the look of a device list entry

@@ -81,6 +81,7 @@ const char* commandName(CommandKind kind) {
     case CommandKind::MidiPortChosen: return "MidiPortChosen";
     case CommandKind::SplitSet: return "SplitSet";
     case CommandKind::PowerChordsSet: return "PowerChordsSet";
+    case CommandKind::ChordsSet: return "ChordsSet";
     case CommandKind::FactoryReset: return "FactoryReset";
     case CommandKind::Calibrate: return "Calibrate";
     case CommandKind::Communicate: return "Communicate";

@@ -95,7 +95,8 @@ enum class CommandKind {
   MidiOutSet,
   MidiPortChosen,    // value: port index
   SplitSet,
-  PowerChordsSet,
+  PowerChordsSet,    // value: the toggle's new state (not stored)
+  ChordsSet,         // "chords" on the options page; value: new state (not stored)
   FactoryReset,
   Calibrate,
   Communicate,

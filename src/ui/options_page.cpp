@@ -68,7 +68,7 @@ void OptionsPage::setup(const ControlFactory& f, const InstrumentCatalog& catalo
   fullscreen = f.button(full);
   fullscreenHidden = hideFullscreen;
   fullscreen.hidden = hideFullscreen;
-  distanceToVolume = f.button({"Distance to;Volume ON/OFF", 0.75f, 0.12f, 0.11f});
+  distanceToVolume = f.button({kDistanceToVolume, 0.75f, 0.12f, 0.11f});
   reverb = f.button({"Reverb", 0.75f, 0.3733f, 0.11f});
   ButtonSpec ch{"chords", 0.75f, 0.6267f, 0.11f, "chord.png"};
   ch.labelBelow = true;
@@ -121,7 +121,7 @@ void OptionsPage::update(UiContext& ui, CommandSink& out) {
     postChanged(out, distanceToVolume.name);
   }
   chords.update(ui);
-  if (chords.fired) postChanged(out, chords.name);
+  if (chords.fired) out.post(CommandKind::ChordsSet, chords.selected ? 1 : 0);
   reverb.update(ui);
   if (reverb.fired) {
     record_->reverb = reverb.selected;

@@ -40,6 +40,8 @@ inline bool drawnWide(const InstrumentEntry& e) { return e.lowerNote <= 41 && e.
 class OptionsPage final : public Page {
  public:
   static constexpr const char* kName = "options";
+  // The toggle's name, as its ParametersChanged names it.
+  static constexpr const char* kDistanceToVolume = "Distance to;Volume ON/OFF";
 
   // `octaves` lends its octave buttons (the same ones as on the main screen).
   void setup(const ControlFactory& f, const InstrumentCatalog& catalog, bool greekNames, bool fullscreenHidden,

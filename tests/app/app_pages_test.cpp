@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_probe.h"
 #include "app/headless_runner.h"
 #include "platform/keys.h"
 #include "settings/persisted_parameters.h"
@@ -86,30 +87,30 @@ TEST_F(AppPagesTest, AWalkThroughThePagesIsSavedAtExit) {
   // Options by click: another instrument, then Select closes the page.
   click(0.18f, 0.89f);
   ASSERT_STREQ(top(), "options");
-  const int instruments = app().sound().catalog().size();
+  const int instruments = AppProbe(app()).sound().catalog().size();
   ASSERT_GE(instruments, 2);
-  const int other = app().sound().userIndex() == 0 ? 1 : 0;
-  click(app().optionsPage().grid[static_cast<size_t>(other)]);
-  EXPECT_EQ(app().sound().userIndex(), other);
-  EXPECT_TRUE(app().optionsPage().grid[static_cast<size_t>(other)].selected);
+  const int other = AppProbe(app()).sound().userIndex() == 0 ? 1 : 0;
+  click(AppProbe(app()).optionsPage().grid[static_cast<size_t>(other)]);
+  EXPECT_EQ(AppProbe(app()).sound().userIndex(), other);
+  EXPECT_TRUE(AppProbe(app()).optionsPage().grid[static_cast<size_t>(other)].selected);
   // The advanced page by Alt+X covers the options page.
   key('X');
   ASSERT_STREQ(top(), "advanced");
-  AdvancedPage& adv = app().advancedPage();
+  const AdvancedPage& adv = AppProbe(app()).advancedPage();
   click(adv.dwell.plus);
   click(adv.notation.button);
   const int notation = app().parameters().record.notation;
   click(adv.select);
   EXPECT_STREQ(top(), "options") << "Select closes the advanced page only";
-  click(app().optionsPage().select);
+  click(AppProbe(app()).optionsPage().select);
   EXPECT_STREQ(top(), "main");
   // The parameters page: one key more.
   click(0.07f, 0.11f);
-  ASSERT_TRUE(app().mainScreen().parametersOpen());
-  click(app().mainScreen().parametersPage.size.plus);
-  EXPECT_EQ(app().play().layout().keyCount(), 13);
+  ASSERT_TRUE(AppProbe(app()).mainScreen().parametersOpen());
+  click(AppProbe(app()).mainScreen().parametersPage.size.plus);
+  EXPECT_EQ(AppProbe(app()).play().layout().keyCount(), 13);
   click(0.07f, 0.11f);
-  EXPECT_FALSE(app().mainScreen().parametersOpen());
+  EXPECT_FALSE(AppProbe(app()).mainScreen().parametersOpen());
 
   session_->finish();
   PersistedParameters saved;
@@ -196,7 +197,7 @@ TEST_F(AppPagesTest, TheMemoryDemonstrationSoundsARepeatedNoteAgain) {
 TEST_F(AppPagesTest, FactoryResetPutsEveryControlBack) {
   start();
   key('X');
-  AdvancedPage& adv = app().advancedPage();
+  const AdvancedPage& adv = AppProbe(app()).advancedPage();
   click(adv.dwell.plus);
   click(adv.rotate);
   click(adv.seventh);
@@ -212,12 +213,12 @@ TEST_F(AppPagesTest, FactoryResetPutsEveryControlBack) {
   EXPECT_EQ(adv.dwell.value, 10);
   EXPECT_FALSE(adv.rotate.selected);
   EXPECT_FALSE(adv.seventh.selected);
-  EXPECT_FLOAT_EQ(app().play().layout().rotation, 0.0f);
+  EXPECT_FLOAT_EQ(AppProbe(app()).play().layout().rotation, 0.0f);
 }
 
 TEST_F(AppPagesTest, KeysActOnTheirControls) {
   start();
-  App& a = app();
+  const AppProbe a(app());
   const struct {
     int key;
     bool alt;
@@ -239,8 +240,8 @@ TEST_F(AppPagesTest, KeysActOnTheirControls) {
       {'D', true, [&] { return static_cast<int>(a.modes().debugInfo); }, 1},
       {'C', true, [&] { return static_cast<int>(a.modes().colouredChronometer); }, 1},
       {'l', true, [&] { return static_cast<int>(a.buttonsLocked()); }, 1},
-      {'k', true, [&] { return static_cast<int>(a.advancedPage().clickWithMouse.selected); }, 1},
-      {'T', true, [&] { return static_cast<int>(a.advancedPage().flashing.selected); }, 1},
+      {'k', true, [&] { return static_cast<int>(a.modes().clickWithMouse); }, 1},
+      {'T', true, [&] { return static_cast<int>(a.modes().flashing); }, 1},
       {'5', false, [&] { return static_cast<int>(a.parameters().record.transpose); }, 0},
   };
   for (const auto& c : cases) {
@@ -255,8 +256,8 @@ TEST_F(AppPagesTest, KeysActOnTheirControls) {
 
 TEST_F(AppPagesTest, AltTwoKeepsTheKeyCountWithinTheChosenSet) {
   start();
-  App& a = app();
-  ButtonGroup& list = a.mainScreen().parametersPage.scaleList;
+  const AppProbe a(app());
+  const ButtonGroup& list = a.mainScreen().parametersPage.scaleList;
   const size_t chordSet = list.buttons.size() - 1;  // chord sets follow the scales
   click(0.07f, 0.11f);
   click(list.buttons[chordSet]);
@@ -269,8 +270,8 @@ TEST_F(AppPagesTest, AltTwoKeepsTheKeyCountWithinTheChosenSet) {
 
 TEST_F(AppPagesTest, OctaveButtonsStopAnOctaveFromTheTop) {
   start();
-  for (int i = 0; i < 6; ++i) click(app().mainScreen().octaveUp());
-  const int sounding = app().mainScreen().state.referenceNote + app().parameters().record.transpose;
+  for (int i = 0; i < 6; ++i) click(AppProbe(app()).mainScreen().octaveUp());
+  const int sounding = AppProbe(app()).mainScreen().state.referenceNote + app().parameters().record.transpose;
   EXPECT_GE(sounding, 91);
   EXPECT_LT(sounding, 103);
   EXPECT_EQ(app().parameters().record.transpose % 12, 0);
@@ -299,30 +300,30 @@ TEST_F(AppPagesTest, PracticeSettingsChooseTheModeAndTheSongControlsActOnIt) {
   click(0.06f, 0.89f);  // "Catalog"
   click(folder->centreX, folder->centreY);
   click(0.93f, 0.12f);  // "Select": into the folder
-  EXPECT_FALSE(app().catalogScreen().practiceSettingsOffered());
+  EXPECT_FALSE(AppProbe(app()).catalogScreen().practiceSettingsOffered());
   click(song->centreX, song->centreY);
-  ASSERT_TRUE(app().catalogScreen().practiceSettingsOffered());
-  click(app().catalogScreen().modeGroup().buttons[1]);  // "Practice;without rhythm"
+  ASSERT_TRUE(AppProbe(app()).catalogScreen().practiceSettingsOffered());
+  click(AppProbe(app()).catalogScreen().modeGroup().buttons[1]);  // "Practice;without rhythm"
   click(0.69f, 0.63f);  // "Silence Errors"
   click(0.8f, 0.89f);   // "Notes per;step" plus: 2 -> 3
   EXPECT_EQ(app().parameters().record.notesPerStep, 3);
   click(0.93f, 0.12f);  // "Select": load it
   EXPECT_EQ(app().loadedSong(), song->path);
-  EXPECT_EQ(app().songRun().snapshot().mode, ExerciseMode::PracticeWithoutRhythm);
-  EXPECT_TRUE(app().play().routing().silenceErrors.load());
+  EXPECT_EQ(AppProbe(app()).songRun().snapshot().mode, ExerciseMode::PracticeWithoutRhythm);
+  EXPECT_TRUE(AppProbe(app()).play().routing().silenceErrors.load());
   EXPECT_TRUE(app().modes().visualGuide);
 
-  SongControls& controls = app().mainScreen().songControls;
+  const SongControls& controls = AppProbe(app()).mainScreen().songControls;
   click(controls.progress.plus);  // one step of three notes
-  EXPECT_EQ(app().songRun().snapshot().progressValue, 3);
+  EXPECT_EQ(AppProbe(app()).songRun().snapshot().progressValue, 3);
   click(controls.x5);
   click(controls.progress.plus);  // the step and four more
-  EXPECT_EQ(app().songRun().snapshot().progressValue, 3 + 3 + 4);
+  EXPECT_EQ(AppProbe(app()).songRun().snapshot().progressValue, 3 + 3 + 4);
   click(0.07f, 0.11f);  // "Stop/Play": the practice waits at the Progress entry
-  EXPECT_TRUE(app().songRun().snapshot().stopPlay);
-  EXPECT_EQ(app().songRun().snapshot().noteCounter, 10);
+  EXPECT_TRUE(AppProbe(app()).songRun().snapshot().stopPlay);
+  EXPECT_EQ(AppProbe(app()).songRun().snapshot().noteCounter, 10);
   click(controls.undo);
-  EXPECT_EQ(app().songRun().snapshot().noteCounter, 8);
+  EXPECT_EQ(AppProbe(app()).songRun().snapshot().noteCounter, 8);
 }
 
 TEST_F(AppPagesTest, CommunicateRunsItsCommandAndAFailureIsOnlyLogged) {

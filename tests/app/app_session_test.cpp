@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_probe.h"
 #include "app/headless_runner.h"
 #include "cli/bot.h"
 #include "remote/osc_bytes.h"
@@ -287,7 +288,7 @@ TEST_F(AppSessionTest, MidiStopPlayRequestIsQueuedForTheSongClock) {
   session.midiInput()({0xB3, 112, 100});  // from the port's own thread in the program
   session.midiInput()({0xB3, 112, 0});    // a release: no request
   session.advanceTo(100);
-  const auto& pending = session.app().pendingSongRequests();
+  const auto& pending = AppProbe(session.app()).pendingSongRequests();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].kind, CommandKind::StopPlay);
   EXPECT_EQ(pending[0].source, CommandSource::MidiIn);
@@ -317,19 +318,26 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   press("/btn3", 1.0f);  // tempo up
   press("/btn0", 0.0f);  // a release: nothing
   session.advanceTo(200);
-  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "free play leaves them waiting";
+  {
+    // They wait where the keys' and the MIDI input's requests wait.
+    const std::vector<Command>& waiting = AppProbe(session.app()).pendingSongRequests();
+    ASSERT_EQ(waiting.size(), 1u) << "the press waits, the release is dropped";
+    EXPECT_EQ(waiting[0].kind, CommandKind::TempoStep);
+    EXPECT_EQ(waiting[0].value, 5);
+    EXPECT_EQ(waiting[0].source, CommandSource::Osc);
+  }
   Command load;
   load.kind = CommandKind::LoadSong;
   load.text = exercise;
   session.app().dispatch(load);
-  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "the song took the waiting press";
+  EXPECT_TRUE(AppProbe(session.app()).pendingSongRequests().empty()) << "the song took the waiting press";
   press("/btn0", 1.0f);  // Stop/Play: the run starts
   session.advanceTo(300);
-  EXPECT_TRUE(session.app().songRun().snapshot().stopPlay);
-  const float tempo = session.app().songRun().snapshot().tempo;
+  EXPECT_TRUE(AppProbe(session.app()).songRun().snapshot().stopPlay);
+  const float tempo = AppProbe(session.app()).songRun().snapshot().tempo;
   press("/btn2", 1.0f);  // tempo down
   session.advanceTo(400);
-  EXPECT_FLOAT_EQ(session.app().songRun().snapshot().tempo, tempo - 5);
+  EXPECT_FLOAT_EQ(AppProbe(session.app()).songRun().snapshot().tempo, tempo - 5);
   const PlayReport& r = session.finish();
   std::vector<std::string> fromOsc;
   for (const auto& c : r.commands)
@@ -432,7 +440,7 @@ TEST_F(AppSessionTest, AScoredRunWritesItsChartAndHistoryAndTheCatalogShowsItsSt
                                    click(500, selectX, selectY)}),
                           g);
   session.advanceTo(800);
-  const CatalogPage* grid = session.app().catalogScreen().grid();
+  const CatalogPage* grid = AppProbe(session.app()).catalogScreen().grid();
   ASSERT_NE(grid, nullptr);
   ASSERT_GT(grid->entryButtons().size(), static_cast<size_t>(songIndex));
   EXPECT_EQ(grid->entryButtons()[static_cast<size_t>(songIndex)].starCount, 5);
@@ -450,7 +458,7 @@ TEST_F(AppSessionTest, TheMemoryGameIsPlayedThroughTheNoteDwellButtons) {
   HeadlessGraphics g(kW, kH);
   HeadlessSession session(run, g);
   session.advanceTo(6000);  // the first demonstration is over
-  App& app = session.app();
+  const AppProbe app(session.app());
   ASSERT_FALSE(app.songRun().snapshot().demonstrating);
   const Point p = app.play().layout().keyPoint(app.songRun().snapshot().firstKey);
   for (int64_t t = 6000; t < 9000; t += 16) {
@@ -464,7 +472,7 @@ TEST_F(AppSessionTest, TheMemoryGameIsPlayedThroughTheNoteDwellButtons) {
 TEST_F(AppSessionTest, ShortcutsComeFromTypedCharacters) {
   HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
-  GazeInput& gaze = session.app().gaze();
+  const GazeInput& gaze = AppProbe(session.app()).gaze();
   const int start = gaze.filter().fixationSamples();
   session.feed(ev(0, ScriptEventKind::Key, 0, 0, '<', true));
   EXPECT_EQ(gaze.filter().fixationSamples(), start - 1);
@@ -483,11 +491,11 @@ TEST_F(AppSessionTest, HoldingAForFiveSecondsTogglesPermanentAlt) {
   session.feed(ev(0, ScriptEventKind::KeyDown, 0, 0, 'a'));
   session.advanceTo(4000);
   session.feed(ev(0, ScriptEventKind::KeyUp, 0, 0, 'a'));
-  EXPECT_FALSE(session.app().permanentAlt()) << "released before five seconds";
+  EXPECT_FALSE(AppProbe(session.app()).permanentAlt()) << "released before five seconds";
   session.feed(ev(0, ScriptEventKind::KeyDown, 0, 0, 'a'));
   session.advanceTo(6100);  // five seconds from the first press since the last toggle
   session.feed(ev(0, ScriptEventKind::KeyUp, 0, 0, 'a'));
-  EXPECT_TRUE(session.app().permanentAlt());
+  EXPECT_TRUE(AppProbe(session.app()).permanentAlt());
   session.feed(ev(0, ScriptEventKind::Key, 0, 0, 'f'));
   EXPECT_TRUE(session.window().isFullscreen());
 }

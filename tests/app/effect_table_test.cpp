@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_driver.h"
+#include "app/app_probe.h"
 #include "platform/keys.h"
 #include "settings/persisted_parameters.h"
 
@@ -105,7 +106,7 @@ void reach(AppDriver& d, From f) {
     case From::Advanced: d.key('X', true); break;
     case From::AdvancedMidiOut:
       d.key('X', true);
-      d.click(d.app().advancedPage().midiOut);
+      d.click(AppProbe(d.app()).advancedPage().midiOut);
       break;
     case From::RhythmSong: d.loadSong(0); break;
     case From::RhythmPlaying:
@@ -127,8 +128,8 @@ void reach(AppDriver& d, From f) {
     case From::MemorySong: d.loadSong(2); break;
     case From::ButtonsHidden:
       d.loadSong(1);
-      d.click(d.app().mainScreen().hideButton());
-      d.click(d.app().mainScreen().hideButton());
+      d.click(AppProbe(d.app()).mainScreen().hideButton());
+      d.click(AppProbe(d.app()).mainScreen().hideButton());
       break;
     case From::FirstNoteRaised:
       d.key('3', true);
@@ -138,12 +139,12 @@ void reach(AppDriver& d, From f) {
     case From::CatalogPracticeChosen:
       toFolder();
       d.click(d.song.centreX, d.song.centreY);
-      d.click(d.app().catalogScreen().modeGroup().buttons[1]);
+      d.click(AppProbe(d.app()).catalogScreen().modeGroup().buttons[1]);
       break;
     case From::MemoryReplayOff:
       d.key('X', true);
-      d.click(d.app().advancedPage().replay);
-      d.click(d.app().advancedPage().select);
+      d.click(AppProbe(d.app()).advancedPage().replay);
+      d.click(AppProbe(d.app()).advancedPage().select);
       [[fallthrough]];
     case From::MemoryRepeating:
       d.loadSong(2);
@@ -153,20 +154,20 @@ void reach(AppDriver& d, From f) {
     case From::LongFolder:
     case From::LongFolderPageTwo:
       toFolder();
-      if (f == From::LongFolderPageTwo) d.click(d.app().catalogScreen().grid()->nextButton());
+      if (f == From::LongFolderPageTwo) d.click(AppProbe(d.app()).catalogScreen().grid()->nextButton());
       break;
     case From::GazeCheckDone:
       d.key('X', true);
-      d.click(d.app().advancedPage().gazeCheck);
+      d.click(AppProbe(d.app()).advancedPage().gazeCheck);
       d.frames(11000);
       break;
     case From::MidiOutDistance:
       d.click(0.18f, 0.89f);  // "Options"
-      d.click(d.app().optionsPage().distanceToVolume);
-      d.click(d.app().optionsPage().advanced);
-      d.click(d.app().advancedPage().midiOut);
-      d.click(d.app().advancedPage().select);
-      d.click(d.app().optionsPage().select);
+      d.click(AppProbe(d.app()).optionsPage().distanceToVolume);
+      d.click(AppProbe(d.app()).optionsPage().advanced);
+      d.click(AppProbe(d.app()).advancedPage().midiOut);
+      d.click(AppProbe(d.app()).advancedPage().select);
+      d.click(AppProbe(d.app()).optionsPage().select);
       break;
   }
   d.frames(100);
@@ -207,7 +208,7 @@ struct Seen {
 };
 
 Seen see(AppDriver& d) {
-  App& a = d.app();
+  const AppProbe a(d.app());
   Seen s;
   s.page = a.topPage()->name();
   s.parametersOpen = a.mainScreen().parametersOpen();
@@ -235,7 +236,7 @@ Seen see(AppDriver& d) {
   s.user = a.sound().userIndex();
   s.guide = a.sound().guideIndex();
   s.modes = a.modes();
-  s.helpView = a.state().helpView;
+  s.helpView = a.modes().helpView;
   s.fullscreen = d.session().window().isFullscreen();
   s.locked = a.buttonsLocked();
   s.permanentAlt = a.permanentAlt();
@@ -409,7 +410,7 @@ std::vector<Row> effectTable() {
       {"a song, then Select", From::CatalogSongChosen, click("Select"),
        [](S, S a) { return want(a.songLoaded && a.page == "main", "the song is loaded"); }},
       {"a folder entry", From::Catalog,
-       clickButton("the first folder", [](App& app) { return &app.catalogScreen().grid()->entryButtons().front(); }),
+       clickButton("the first folder", [](App& app) { return &AppProbe(app).catalogScreen().grid()->entryButtons().front(); }),
        [](S, S a) { return want(a.page == "catalog" && std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "chosen; Select enters it"); }},
       {"next", From::LongFolder, click("next"),
        [](S, S a) { return want(has(a.offered, "Song number 14") && !has(a.offered, "Level 1;Song number 1"), "the next thirteen songs"); }},
@@ -419,7 +420,7 @@ std::vector<Row> effectTable() {
        [](S, S a) { return want(std::find(a.offered.begin(), a.offered.end(), "Back") == a.offered.end(), "back at the top folder"); }},
       // ---- options page
       {"an instrument", From::Options,
-       clickButton("the second instrument", [](App& app) { return &app.optionsPage().grid.at(1); }),
+       clickButton("the second instrument", [](App& app) { return &AppProbe(app).optionsPage().grid.at(1); }),
        [](S b, S a) { return want(a.user != b.user, "the player's instrument changes"); }},
       {"Reverb", From::Options, click("Reverb"), [](S b, S a) { return want(a.record.reverb != b.record.reverb, "reverb toggles"); }},
       {"chords", From::Options, click("chords"), [](S, S a) { return want(std::find(a.fired.begin(), a.fired.end(), "chords") != a.fired.end(), "chords toggle"); }},
@@ -541,7 +542,7 @@ std::vector<Row> effectTable() {
 }
 
 // The look the probe uses: the middle of key 3.
-Point keyThree(App& a) { return a.play().layout().keyPoint(3); }
+Point keyThree(App& app) { return AppProbe(app).play().layout().keyPoint(3); }
 
 std::string runRow(AppDriver& d, const Row& row) {
   d.longCatalog = row.from == From::LongFolder || row.from == From::LongFolderPageTwo;
@@ -554,7 +555,7 @@ std::string runRow(AppDriver& d, const Row& row) {
   if (row.action.act == Act::Key) {
     d.key(row.action.key, row.action.alt);
   } else if (row.action.act == Act::DwellFirstKey) {
-    d.look(d.app().play().layout().keyPoint(d.app().songRun().snapshot().firstKey), 1500);
+    d.look(AppProbe(d.app()).play().layout().keyPoint(AppProbe(d.app()).songRun().snapshot().firstKey), 1500);
   } else if (row.action.button) {
     const DwellButton* b = row.action.button(d.app());
     if (!b) return row.action.target + " is missing";

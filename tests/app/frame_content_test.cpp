@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_probe.h"
 #include "app/headless_runner.h"
 #include "support/fake_graphics.h"
 #include "songs/song_catalog.h"
@@ -122,7 +123,7 @@ TEST_F(FrameContentTest, MetronomeViewsShowBarAndBeat) {
 TEST_F(FrameContentTest, TheAdvancedPageShowsTheRadiiAfterAChangeAndMultiLineLabels) {
   start();
   key('X');
-  AdvancedPage& adv = app().advancedPage();
+  const AdvancedPage& adv = AppProbe(app()).advancedPage();
   EXPECT_TRUE(g_.hasText("Rotate -90\xC2\xB0")) << "a degree sign, not U+FFFD";
   click(adv.outer.minus);
   int centred = 0;
@@ -145,7 +146,7 @@ TEST_F(FrameContentTest, TextsBreakIntoLinesAndTheGuidanceLiesUnderTheKeyLabels)
   for (int t = 0; t < 20000; t += 500) {
     frames(500);
     for (const std::string& s : g_.texts()) ASSERT_EQ(s.find('\n'), std::string::npos) << '"' << s << '"';
-    const float d = app().play().layout().geometry().outerDiameter;
+    const float d = AppProbe(app()).play().layout().geometry().outerDiameter;
     size_t guide = g_.calls.size(), lastLabel = 0;
     for (size_t i = 0; i < g_.calls.size(); ++i) {
       const DrawCall& c = g_.calls[i];
@@ -166,14 +167,14 @@ TEST_F(FrameContentTest, TextsBreakIntoLinesAndTheGuidanceLiesUnderTheKeyLabels)
 TEST_F(FrameContentTest, LyricBoxesFollowTheGuideInTheMemoryGameAndThePractice) {
   start("loaded");
   key('X');
-  click(app().advancedPage().lyrics);
-  click(app().advancedPage().select);
+  click(AppProbe(app()).advancedPage().lyrics);
+  click(AppProbe(app()).advancedPage().select);
   for (int mode : {2, 1}) {
     SCOPED_TRACE(mode);
     app().dispatch(Command{CommandKind::PracticeModeSet, mode, CommandSource::Program, {}});
     app().dispatch(Command{CommandKind::StopPlay, 1, CommandSource::Program, {}});
     frames(200);
-    const SongSnapshot& s = app().songRun().snapshot();
+    const SongSnapshot& s = AppProbe(app()).songRun().snapshot();
     ASSERT_FALSE(s.guideLyric.empty());
     EXPECT_TRUE(g_.hasText(s.guideLyric)) << s.guideLyric;
     if (mode == 1) EXPECT_TRUE(s.guideLine.empty() || g_.hasText(s.guideLine.substr(0, s.guideLine.find('\n'))));

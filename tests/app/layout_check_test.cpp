@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_driver.h"
+#include "app/app_probe.h"
 #include "ui/label.h"
 
 namespace sorvane {
@@ -167,10 +168,10 @@ class LayoutCheckTest : public ::testing::Test {
     s.targets = d.offered();
     const Page* top = app().topPage();
     s.keyboardPlays = !top->takesGaze() && !top->blocksPlaying();
-    s.guidance = app().songRun().hasSong() && !top->takesGaze() && !app().mainScreen().volumeOpen();
-    if (app().songRun().hasSong() && top == &app().mainScreen() && !app().mainScreen().buttonsHidden())
-      s.information = informationText(app().songRun().snapshot(), app().sound().userEntry().name);
-    const NoteLayout& layout = app().play().layout();
+    s.guidance = AppProbe(app()).songRun().hasSong() && !top->takesGaze() && !AppProbe(app()).mainScreen().volumeOpen();
+    if (AppProbe(app()).songRun().hasSong() && top == &AppProbe(app()).mainScreen() && !AppProbe(app()).mainScreen().buttonsHidden())
+      s.information = informationText(AppProbe(app()).songRun().snapshot(), AppProbe(app()).sound().userEntry().name);
+    const NoteLayout& layout = AppProbe(app()).play().layout();
     s.ring = layout.geometry();
     if (layout.params.semitonesOn)
       for (int k = 1; k <= layout.keyCount(); ++k)
@@ -209,17 +210,17 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
       {"advanced page", [](LayoutCheckTest& f) { f.command(CommandKind::ToggleAdvancedPage); }},
       {"advanced page, MIDI OUT on", [](LayoutCheckTest& f) {
          f.command(CommandKind::ToggleAdvancedPage);
-         f.click(f.app().advancedPage().midiOut);
+         f.click(AppProbe(f.app()).advancedPage().midiOut);
        }},
       {"gaze check, results", [](LayoutCheckTest& f) {
          f.command(CommandKind::ToggleAdvancedPage);
-         f.click(f.app().advancedPage().gazeCheck);
+         f.click(AppProbe(f.app()).advancedPage().gazeCheck);
          f.frames(11000);  // the five targets, two seconds each
        }},
       {"free play, dwell notes", [](LayoutCheckTest& f) {
          f.command(CommandKind::ToggleAdvancedPage);
-         f.click(f.app().advancedPage().dwellNotes);
-         f.click(f.app().advancedPage().select);
+         f.click(AppProbe(f.app()).advancedPage().dwellNotes);
+         f.click(AppProbe(f.app()).advancedPage().select);
        }},
   };
   std::vector<State> all = states;
@@ -231,7 +232,7 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
                      f.click(t.folder_.centreX, t.folder_.centreY);
                      f.click(0.93f, 0.12f);
                      f.click(t.song_.centreX, t.song_.centreY);
-                     f.click(f.app().catalogScreen().modeGroup().buttons[static_cast<size_t>(mode)]);
+                     f.click(AppProbe(f.app()).catalogScreen().modeGroup().buttons[static_cast<size_t>(mode)]);
                    }});
     all.push_back({(("song loaded, " + m)), [mode](LayoutCheckTest& f) { f.loadSong(mode); }});
     all.push_back({(("song playing, " + m)), [mode](LayoutCheckTest& f) {
@@ -247,7 +248,7 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
                    f.click(0.06f, 0.89f);
                    f.click(f.d.folder.centreX, f.d.folder.centreY);
                    f.click(0.93f, 0.12f);
-                   f.click(f.app().catalogScreen().grid()->nextButton());
+                   f.click(AppProbe(f.app()).catalogScreen().grid()->nextButton());
                  }});
   all.push_back({"song paused, with rhythm", [](LayoutCheckTest& f) {
                    f.loadSong(0);
@@ -256,8 +257,8 @@ TEST_F(LayoutCheckTest, NoTwoOfferedTargetsOverlapInAnyStateAtAnySize) {
                  }});
   all.push_back({"buttons hidden, without rhythm", [](LayoutCheckTest& f) {
                    f.loadSong(1);
-                   f.click(f.app().mainScreen().hideButton());
-                   f.click(f.app().mainScreen().hideButton());
+                   f.click(AppProbe(f.app()).mainScreen().hideButton());
+                   f.click(AppProbe(f.app()).mainScreen().hideButton());
                  }});
   all.push_back({"memory game, repeating", [](LayoutCheckTest& f) {
                    f.loadSong(2);

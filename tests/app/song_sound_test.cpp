@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_probe.h"
 #include "app/headless_runner.h"
 #include "midi/note_output.h"
 #include "platform/clock.h"
@@ -345,7 +346,7 @@ TEST_F(SongSoundTest, DrumTrackSetsTheMetronomeLevel) {
   HeadlessGraphics g(1366, 768);
   HeadlessSession session(r, g);
   session.advanceTo(100);
-  EXPECT_EQ(session.app().mainScreen().volumePage.metronome.value, 2);
+  EXPECT_EQ(AppProbe(session.app()).mainScreen().volumePage.metronome.value, 2);
 }
 
 // MIDI OUT switched on and off again: the song's track instruments are
@@ -409,10 +410,10 @@ TEST_F(SongSoundTest, ShippedSongsSoundWithoutTheGuide) {
     Command guideOff;
     guideOff.kind = CommandKind::ToggleAudioGuide;
     session.app().dispatch(guideOff);
-    const double tempo = session.app().songRun().snapshot().tempo;
-    const int countDown = session.app().songRun().snapshot().countDownLength;
+    const double tempo = AppProbe(session.app()).songRun().snapshot().tempo;
+    const int countDown = AppProbe(session.app()).songRun().snapshot().countDownLength;
     const bool recording = fs::exists(path.parent_path() / (path.stem().string() + ".mp3")) ||
-                           session.app().sound().engine().accompaniment().loaded();
+                           AppProbe(session.app()).sound().engine().accompaniment().loaded();
     const double bar = 4 * 60.0 / tempo, zero = countDown * 60.0 / tempo;
     session.advanceTo(static_cast<int64_t>((zero + 4 * bar) * 1000));
     const PlayReport& report = session.finish();
@@ -460,7 +461,7 @@ TEST_F(Mp3SongTest, RecordingStaysWithTheClockAtTheSongsTempoAndAnAdaptedOne) {
   guideOff.kind = CommandKind::ToggleAudioGuide;
   session.app().dispatch(guideOff);
   session.advanceTo(static_cast<int64_t>(at(14, 150) * 1000));
-  EXPECT_LE(session.app().sound().engine().accompaniment().jumps(), 1u) << "only the start lands it";
+  EXPECT_LE(AppProbe(session.app()).sound().engine().accompaniment().jumps(), 1u) << "only the start lands it";
   expectInStep(session.finish(), 150, 12);
 }
 

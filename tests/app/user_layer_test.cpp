@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_probe.h"
 #include "app/headless_runner.h"
 #include "cli/bot.h"
 #include "cli/import_midi.h"
@@ -88,8 +89,8 @@ TEST_F(UserLayerTest, TheUserSettingsFileOverridesOnlyTheKeysItGives) {
   HeadlessGraphics g(kW, kH);
   HeadlessSession session(makeRun(), g);
   session.advanceTo(100);
-  EXPECT_EQ(session.app().gaze().filter().dispersion(), 21);
-  EXPECT_EQ(session.app().gaze().filter().blinkIgnoreTime(), 150) << "shipped value kept";
+  EXPECT_EQ(AppProbe(session.app()).gaze().filter().dispersion(), 21);
+  EXPECT_EQ(AppProbe(session.app()).gaze().filter().blinkIgnoreTime(), 150) << "shipped value kept";
   const PlayReport& r = session.finish();
   const std::string user = "<user folder>/settings.txt";  // the report hides the scratch folder
   auto has = [&r](const std::string& line) { return std::find(r.log.begin(), r.log.end(), line) != r.log.end(); };
