@@ -202,7 +202,7 @@ struct Seen {
   int actionNotes = 0;     // the player's notes during the action
   int volumeControllers = 0, aftertouch = 0;  // MIDI CC 7 and channel pressure during the probe
   int bufferSize = 0;
-  bool powerChords = false, recordingFile = false;
+  bool powerChords = false, chords = false, recordingFile = false;
   bool centreButton = false;  // a note button on the centre is offered
   std::vector<std::string> offered;  // the controls offered afterwards
 };
@@ -246,6 +246,7 @@ Seen see(AppDriver& d) {
   s.clickWithMouse = a.advancedPage().clickWithMouse.selected;
   s.bufferSize = a.sound().output().bufferSize();
   s.powerChords = a.play().selector().options.powerChords;
+  s.chords = a.play().selector().options.chords;
   s.recordingFile = std::filesystem::exists(d.userFolder() / "gazeRecording.csv");
   for (const OfferedTarget& t : d.offered()) {
     s.offered.push_back(t.name);
@@ -423,7 +424,7 @@ std::vector<Row> effectTable() {
        clickButton("the second instrument", [](App& app) { return &AppProbe(app).optionsPage().grid.at(1); }),
        [](S b, S a) { return want(a.user != b.user, "the player's instrument changes"); }},
       {"Reverb", From::Options, click("Reverb"), [](S b, S a) { return want(a.record.reverb != b.record.reverb, "reverb toggles"); }},
-      {"chords", From::Options, click("chords"), [](S, S a) { return want(std::find(a.fired.begin(), a.fired.end(), "chords") != a.fired.end(), "chords toggle"); }},
+      {"chords", From::Options, click("chords"), [](S b, S a) { return want(a.chords != b.chords, "chords toggle in note selection"); }},
       {"Distance to Volume", From::Options, click("Distance to;Volume ON/OFF"),
        [](S b, S a) { return want(a.saved.distanceControlsVolume != b.record.distanceControlsVolume, "saved"); }},
       {"Fullscreen", From::Options, click("Fullscreen"), [](S b, S a) { return want(a.fullscreen != b.fullscreen, "full screen toggles"); }},
