@@ -290,7 +290,8 @@ void App::update() {
   {
     const SongSnapshot& run = songRun_.snapshot();
     const bool song = songRun_.hasSong();
-    play_.setNoteButtonState(song ? static_cast<int>(run.mode) : 0, song && run.unscoredNow, !pages_.blocksPlaying());
+    play_.setNoteButtonState(song ? run.mode : ExerciseMode::PlayWithRhythm, song && run.unscoredNow,
+                             !pages_.blocksPlaying());
   }
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped()) return;  // metronome view 1 shows no buttons

@@ -179,7 +179,7 @@ void AppPages::showMainScreen() {
   s.semitonesAllowed = keyboard.semitonesAllowed();
   s.referenceNote = keyboard.referenceNote();
   s.transpose = r.transpose;
-  s.practiceMode = static_cast<int>(run.mode);
+  s.practiceMode = run.mode;
   s.songControlsLocked = run.controlsLocked;
   // The accompaniment level matters only with something to accompany.
   SongLoad& load = p_.songs.loader();

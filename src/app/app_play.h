@@ -134,7 +134,7 @@ class AppPlay {
   // (the memory game plays through them), the unscored-now flag (every key
   // counts as used), and whether the keyboard takes the gaze at all (no
   // page covers it).  [main]
-  void setNoteButtonState(int practiceMode, bool unscoredNow, bool offered) {
+  void setNoteButtonState(ExerciseMode practiceMode, bool unscoredNow, bool offered) {
     practiceMode_ = practiceMode;
     unscoredNow_ = unscoredNow;
     noteButtonsOffered_ = offered;
@@ -195,7 +195,7 @@ class AppPlay {
   bool pauseMuted_ = false;  // that pause switched "Mute" on
   bool hideNotUsedNotes_ = false;
   bool gazePlaying_ = true;
-  int practiceMode_ = 0;
+  ExerciseMode practiceMode_ = ExerciseMode::PlayWithRhythm;
   bool unscoredNow_ = false;
   bool noteButtonsOffered_ = true;
   bool keySignatureSharps_ = false;

@@ -201,12 +201,12 @@ void AppSongRun::update() {
   snapshot_ = session_.snapshot();
   // Note selection and the note entry points read the run's state.
   NoteRouting& routing = play_.routing();
-  routing.practiceMode.store(static_cast<int>(snapshot_.mode));
+  routing.practiceMode.store(snapshot_.mode);
   const SelectionContext& now = play_.selector().context;
-  if (now.practiceMode != static_cast<int>(snapshot_.mode) || now.songRunning != snapshot_.playing ||
+  if (now.practiceMode != snapshot_.mode || now.songRunning != snapshot_.playing ||
       now.unscoredNow != snapshot_.unscoredNow) {
     play_.selector().changeContext([&](SelectionContext& c) {
-      c.practiceMode = static_cast<int>(snapshot_.mode);
+      c.practiceMode = snapshot_.mode;
       c.songRunning = snapshot_.playing;
       c.unscoredNow = snapshot_.unscoredNow;
     });

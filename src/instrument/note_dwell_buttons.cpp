@@ -62,8 +62,8 @@ void NoteDwellButtons::place(const UiContext& ctx) {
 }
 
 bool NoteDwellButtons::takesPart(int keyIndex, const NoteButtonConditions& c) const {
-  if (c.practiceMode == 2 && keyIndex == dwellChosenKey_ && selector_.dwellKey() != kRestKey) return false;
-  if (keyIndex == kCentreKey) return c.replay || c.practiceMode == 2;
+  if (c.practiceMode == ExerciseMode::MemoryGame && keyIndex == dwellChosenKey_ && selector_.dwellKey() != kRestKey) return false;
+  if (keyIndex == kCentreKey) return c.replay || c.practiceMode == ExerciseMode::MemoryGame;
   if (keyIndex < 0) return layout_.markOf(-keyIndex) == 1;
   return layout_.keyHasNote(keyIndex) && (layout_.keyIsUsed(keyIndex) || c.unscoredNow || !c.hideNotUsedNotes);
 }

@@ -25,7 +25,7 @@ struct NoteButtonConditions {
   bool hideNotUsedNotes = false;
   bool unscoredNow = false;
   bool replay = false;   // "Replay Same Note ON/OFF"
-  int practiceMode = 0;
+  ExerciseMode practiceMode = ExerciseMode::PlayWithRhythm;
 };
 
 class NoteDwellButtons {

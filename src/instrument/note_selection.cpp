@@ -34,7 +34,7 @@ float NoteSelector::maxVelocity() const {
 }
 
 bool NoteSelector::dwellNotesActive() const {
-  return (options.dwellNotes || context.practiceMode == 2) && (context.freePlay || context.practiceMode != 0);
+  return (options.dwellNotes || context.practiceMode == ExerciseMode::MemoryGame) && (context.freePlay || context.practiceMode != ExerciseMode::PlayWithRhythm);
 }
 
 void NoteSelector::chooseDwellKey(int key) {
@@ -47,12 +47,12 @@ void NoteSelector::clearDwellKey() { dwellKey_.store(kRestKey); }
 
 bool NoteSelector::allowed(int note) const {
   return note == context.expectedNotes[0] || note == context.expectedNotes[1] || !options.silenceErrors ||
-         context.freePlay || context.practiceMode == 2 || !context.songRunning;
+         context.freePlay || context.practiceMode == ExerciseMode::MemoryGame || !context.songRunning;
 }
 
 // Whether a release also disarms the centre replay.
 bool NoteSelector::replayClears() const {
-  return !options.dwellNotes && context.practiceMode != 2 && (options.replay || !context.freePlay) &&
+  return !options.dwellNotes && context.practiceMode != ExerciseMode::MemoryGame && (options.replay || !context.freePlay) &&
          (!options.silenceErrors || context.freePlay || !context.songRunning);
 }
 
@@ -282,7 +282,7 @@ void NoteSelector::bandStep(const HitResult& hit) {
 void NoteSelector::centreStep() {
   const int state = noteState.load();
   if (state == kStateCentre) return;
-  if ((state == kStateReleased && !options.dwellNotes && context.practiceMode != 2) || !replayArmed.load() ||
+  if ((state == kStateReleased && !options.dwellNotes && context.practiceMode != ExerciseMode::MemoryGame) || !replayArmed.load() ||
       (!layout_.keyIsUsed(0) && !context.unscoredNow)) {
     previousNoteState.store(state);
     noteState.store(kStateCentre);

@@ -21,6 +21,7 @@
 #include "instrument/note_layout.h"
 #include "midi/note_output.h"
 #include "platform/clock.h"
+#include "settings/exercise_mode.h"
 
 namespace sorvane {
 
@@ -40,7 +41,7 @@ struct SelectionOptions {
 // Song and page context, kept by the song clock, the practice modes and the pages.
 struct SelectionContext {
   bool freePlay = true;
-  int practiceMode = 0;           // 0 with rhythm, 1 without rhythm, 2 memory game
+  ExerciseMode practiceMode = ExerciseMode::PlayWithRhythm;
   bool songRunning = false;
   bool playBlocked = false;       // the "Options" or "Catalog" page is open
   bool unscoredNow = false;       // every key counts as used

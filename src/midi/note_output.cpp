@@ -22,13 +22,13 @@ void NoteOutput::trace(const char* text) const {
 bool NoteOutput::dropped(int note, int source) const {
   const NoteRouting& r = routing_;
   const bool playFree = r.playFree.load();
-  const int mode = r.practiceMode.load();
-  if (r.silenceErrors.load() && !playFree && mode != 2 && r.songRunning.load() && note != r.expectedNote0.load() &&
+  const bool memoryGame = r.practiceMode.load() == ExerciseMode::MemoryGame;
+  if (r.silenceErrors.load() && !playFree && !memoryGame && r.songRunning.load() && note != r.expectedNote0.load() &&
       note != r.expectedNote1.load()) {
     return true;
   }
   if (playFree && r.muted.load()) return true;
-  if (source != kGuideNote && mode == 2 && !playFree && r.songRunning.load()) return true;
+  if (source != kGuideNote && memoryGame && !playFree && r.songRunning.load()) return true;
   return false;
 }
 

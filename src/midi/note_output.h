@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "settings/exercise_mode.h"
 
 namespace sorvane {
 
@@ -79,7 +80,7 @@ struct NoteRouting {
   std::atomic<bool> playFree{true};        // the catalog's "Play Free" entry is selected
   std::atomic<bool> muted{false};          // "Mute" (pausing sets it too)
   std::atomic<bool> songRunning{false};    // "Stop/Play" is on
-  std::atomic<int> practiceMode{0};        // 0 with rhythm, 1 without rhythm, 2 memory game
+  std::atomic<ExerciseMode> practiceMode{ExerciseMode::PlayWithRhythm};
   std::atomic<int> expectedNote0{-1}, expectedNote1{-1};
   std::atomic<int> userLow{0}, userHigh{127};    // user instrument's range
   std::atomic<int> guideLow{0}, guideHigh{127};  // guide instrument's range

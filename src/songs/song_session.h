@@ -26,14 +26,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "settings/exercise_mode.h"
 #include "songs/exercise_data.h"
 #include "songs/midi_song.h"
 #include "songs/song_score.h"
 #include "songs/song_session_host.h"
 
 namespace sorvane {
-
-enum class ExerciseMode { PlayWithRhythm = 0, PracticeWithoutRhythm = 1, MemoryGame = 2 };
 
 // Feedback marks of the memory game.
 enum class MemoryFeedback { None, Correct, SequenceDone, MelodyDone, Wrong };

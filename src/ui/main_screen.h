@@ -36,7 +36,7 @@ struct MainScreenState {
   bool semitonesAllowed = false;
   int referenceNote = 60;           // root note of the current layout
   int transpose = 0;
-  int practiceMode = 0;             // of the loaded song
+  ExerciseMode practiceMode = ExerciseMode::PlayWithRhythm;  // of the loaded song
   bool songControlsLocked = false;  // the memory game's pause after a gaze note
 };
 

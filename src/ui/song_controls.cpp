@@ -68,13 +68,13 @@ void SongControls::setup(const ControlFactory& f, int notesPerStep) {
   seek20 = seekRow(f, 0.415f, 0.86f, "-20 sec", "BK20.png", "+20 sec", "FW20.png");
 }
 
-void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked, bool tempoOffered) {
+void SongControls::update(UiContext& ui, CommandSink& out, ExerciseMode mode, bool locked, bool tempoOffered) {
   if (!locked && tempoOffered) {
     const int before = tempo.value;
     tempo.update(ui);
     if (tempo.changed && tempo.value != before) out.post(CommandKind::TempoStep, tempo.value - before);
   }
-  if (mode != 0) {
+  if (mode != ExerciseMode::PlayWithRhythm) {
     if (!locked) {
       progress.update(ui);
       if (progress.plus.fired) out.post(CommandKind::ProgressStep, 1);
@@ -83,16 +83,16 @@ void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked
     x5.update(ui);
     if (x5.fired) out.post(CommandKind::X5Set, x5.selected ? 1 : 0);
   }
-  if (mode == 1) {
+  if (mode == ExerciseMode::PracticeWithoutRhythm) {
     undo.hidden = false;
     undo.update(ui);
     if (undo.fired) out.post(CommandKind::UndoNote);
   }
-  if (mode == 2) {
+  if (mode == ExerciseMode::MemoryGame) {
     justNew.update(ui);
     if (justNew.fired) out.post(CommandKind::JustNew);
   }
-  if (mode != 0) return;
+  if (mode != ExerciseMode::PlayWithRhythm) return;
   const struct {
     ButtonGroup* row;
     int ms;
@@ -104,15 +104,15 @@ void SongControls::update(UiContext& ui, CommandSink& out, int mode, bool locked
   }
 }
 
-void SongControls::draw(Graphics& g, const UiContext& ui, int mode, bool tempoOffered) const {
+void SongControls::draw(Graphics& g, const UiContext& ui, ExerciseMode mode, bool tempoOffered) const {
   if (tempoOffered) tempo.draw(g, ui);
-  if (mode != 0) {
+  if (mode != ExerciseMode::PlayWithRhythm) {
     progress.draw(g, ui);
     x5.draw(g, ui);
   }
-  if (mode == 1) undo.draw(g, ui);
-  if (mode == 2) justNew.draw(g, ui);
-  if (mode != 0) return;
+  if (mode == ExerciseMode::PracticeWithoutRhythm) undo.draw(g, ui);
+  if (mode == ExerciseMode::MemoryGame) justNew.draw(g, ui);
+  if (mode != ExerciseMode::PlayWithRhythm) return;
   seek5.draw(g, ui);
   seek20.draw(g, ui);
 }

@@ -7,6 +7,7 @@
 //
 // Threads: [main] only.
 
+#include "settings/exercise_mode.h"
 #include "ui/button_group.h"
 #include "ui/control_factory.h"
 #include "ui/page.h"
@@ -19,8 +20,8 @@ class SongControls {
   // `mode`: the practice mode; `locked`: the memory game's 4 s after a gaze
   // note, when Progress and Tempo rest; `tempoOffered`: false while the
   // volume page holds the left side.
-  void update(UiContext& ui, CommandSink& out, int mode, bool locked, bool tempoOffered);
-  void draw(Graphics& g, const UiContext& ui, int mode, bool tempoOffered) const;
+  void update(UiContext& ui, CommandSink& out, ExerciseMode mode, bool locked, bool tempoOffered);
+  void draw(Graphics& g, const UiContext& ui, ExerciseMode mode, bool tempoOffered) const;
 
   ValueStepper tempo, progress;
   DwellButton x5, justNew, undo;

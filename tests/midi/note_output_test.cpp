@@ -143,21 +143,24 @@ TEST_F(NoteOutputTest, GuideNotesAreMovedIntoTheGuideRange) {
 }
 
 TEST_F(NoteOutputTest, DropRules) {
+  constexpr ExerciseMode kRhythm = ExerciseMode::PlayWithRhythm, kPractice = ExerciseMode::PracticeWithoutRhythm,
+                         kMemory = ExerciseMode::MemoryGame;
   struct Case {
     const char* what;
     bool silenceErrors, playFree, muted, running;
-    int mode, note, source;
+    ExerciseMode mode;
+    int note, source;
     bool sounds;
   };
   const Case cases[] = {
-      {"silence errors drops a wrong note", true, false, false, true, 0, 61, kPlayerNote, false},
-      {"silence errors keeps an expected note", true, false, false, true, 0, 62, kPlayerNote, true},
-      {"silence errors drops wrong guide notes too", true, false, false, true, 1, 61, kGuideNote, false},
-      {"silence errors only while the song runs", true, false, false, false, 0, 61, kPlayerNote, true},
-      {"silence errors ignored in the memory game when stopped", true, false, false, false, 2, 61, kPlayerNote, true},
-      {"free play muted", false, true, true, false, 0, 61, kPlayerNote, false},
-      {"memory game while the song runs", false, false, false, true, 2, 62, kPlayerNote, false},
-      {"memory game still plays the guide", false, false, false, true, 2, 62, kGuideNote, true},
+      {"silence errors drops a wrong note", true, false, false, true, kRhythm, 61, kPlayerNote, false},
+      {"silence errors keeps an expected note", true, false, false, true, kRhythm, 62, kPlayerNote, true},
+      {"silence errors drops wrong guide notes too", true, false, false, true, kPractice, 61, kGuideNote, false},
+      {"silence errors only while the song runs", true, false, false, false, kRhythm, 61, kPlayerNote, true},
+      {"silence errors ignored in the memory game when stopped", true, false, false, false, kMemory, 61, kPlayerNote, true},
+      {"free play muted", false, true, true, false, kRhythm, 61, kPlayerNote, false},
+      {"memory game while the song runs", false, false, false, true, kMemory, 62, kPlayerNote, false},
+      {"memory game still plays the guide", false, false, false, true, kMemory, 62, kGuideNote, true},
   };
   for (const Case& c : cases) {
     routing.silenceErrors = c.silenceErrors;
