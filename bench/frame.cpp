@@ -47,8 +47,8 @@ double seconds(clockid_t id) {
 
 class SilentPlayer final : public NotePlayer {
  public:
-  void noteOn(int, int, int, int) override {}
-  void noteOff(int, int, int) override {}
+  void noteOn(int, int, int, NoteSource) override {}
+  void noteOff(int, int, NoteSource) override {}
   void sendVibrato(int, int) override {}
   void sendDistanceVolume(int, int) override {}
 };

@@ -307,7 +307,7 @@ void App::update() {
   pages_.showMuted();
 }
 
-void App::noteSent(bool on, int channel, int note, int velocity, int source) {
+void App::noteSent(bool on, int channel, int note, int velocity, NoteSource source) {
   if (events_) events_->noteSent(nowMs(), on, channel, note, velocity, source);
 }
 

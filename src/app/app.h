@@ -113,7 +113,7 @@ class App final : private NoteSentObserver {
   // defaults: every owner follows it.
   void followRecord(const std::string& what);
   void factoryReset();
-  void noteSent(bool on, int channel, int note, int velocity, int source) override;
+  void noteSent(bool on, int channel, int note, int velocity, NoteSource source) override;
   std::string settingsFile() const;
   int64_t nowMs() const { return clock_.millis(); }
 

@@ -11,6 +11,7 @@
 
 #include "gaze/eyex_runtime.h"
 #include "gaze/intelligaze_runtime.h"
+#include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -33,9 +34,8 @@ class AppEvents {
   virtual void commandHandled(int64_t /*tMs*/, const Command& /*command*/) {}
   virtual void buttonFired(int64_t /*tMs*/, const std::string& /*name*/) {}
   virtual void pageOpened(int64_t /*tMs*/, const std::string& /*name*/) {}
-  // `source`: 1 the player's, 2 an added chord tone, 0 the guide.
   virtual void noteSent(int64_t /*tMs*/, bool /*on*/, int /*channel*/, int /*note*/, int /*velocity*/,
-                        int /*source*/) {}
+                        NoteSource /*source*/) {}
 };
 
 struct AppDevices {

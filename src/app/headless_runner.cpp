@@ -29,15 +29,25 @@ class ReportEvents final : public AppEvents {
     std::lock_guard<std::mutex> lock(mutex_);
     r_.pages.push_back({tMs, name});
   }
-  void noteSent(int64_t tMs, bool on, int channel, int note, int velocity, int source) override {
+  void noteSent(int64_t tMs, bool on, int channel, int note, int velocity, NoteSource source) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    r_.notes.push_back({tMs, on, note, velocity, channel, source});
+    r_.notes.push_back({tMs, on, note, velocity, channel, static_cast<int>(source)});
   }
 
  private:
   std::mutex mutex_;
   PlayReport& r_;
 };
+
+const char* noteSourceName(NoteSource s) {
+  switch (s) {
+    case NoteSource::Player: return "player";
+    case NoteSource::Chord: return "chord";
+    case NoteSource::Song: return "song";
+    case NoteSource::Guide: break;
+  }
+  return "guide";
+}
 
 }  // namespace
 
@@ -217,10 +227,7 @@ void PlayReport::writeJson(std::ostream& out) const {
     w.field("note", n.note);
     w.field("velocity", n.velocity);
     w.field("channel", n.channel);
-    w.field("source", n.source == kPlayerNote  ? "player"
-                      : n.source == kAddedNote ? "chord"
-                      : n.source == kSongNote  ? "song"
-                                               : "guide");
+    w.field("source", noteSourceName(static_cast<NoteSource>(n.source)));
     w.endObject();
   }
   w.endArray();

@@ -22,6 +22,7 @@
 #include "app/app_devices.h"
 #include "app/headless_devices.h"
 #include "app/play_script.h"
+#include "midi/note_output.h"
 #include "platform/graphics.h"
 #include "songs/song_score.h"
 
@@ -49,13 +50,20 @@ struct PlayRun {
   std::function<long long()> wallClock;
 };
 
+// A note's source as the report keeps it: the NoteSource's number, so a
+// filter over the notes can compare it with these or with plain numbers.
+constexpr int kGuideNote = static_cast<int>(NoteSource::Guide);
+constexpr int kPlayerNote = static_cast<int>(NoteSource::Player);
+constexpr int kChordNote = static_cast<int>(NoteSource::Chord);
+constexpr int kSongNote = static_cast<int>(NoteSource::Song);
+
 // Everything the run produced.
 struct PlayReport {
   struct Note {
     int64_t tMs;
     bool on;
     int note, velocity, channel;
-    int source;  // 1 player, 2 chord tone, 0 guide
+    int source;  // a NoteSource's number: kGuideNote, kPlayerNote, kChordNote or kSongNote
   };
   struct Named {
     int64_t tMs;

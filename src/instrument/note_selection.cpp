@@ -56,11 +56,11 @@ bool NoteSelector::replayClears() const {
          (!options.silenceErrors || context.freePlay || !context.songRunning);
 }
 
-void NoteSelector::on(int note, float velocity, int source) {
+void NoteSelector::on(int note, float velocity, NoteSource source) {
   player_.noteOn(context.instrument, note, static_cast<int>(velocity), source);
 }
 
-void NoteSelector::off(int note, int source) { player_.noteOff(context.instrument, note, source); }
+void NoteSelector::off(int note, NoteSource source) { player_.noteOff(context.instrument, note, source); }
 
 void NoteSelector::computeChordTones(int k) {
   const std::vector<int>& scale = layout_.chordScale;
@@ -85,15 +85,15 @@ void NoteSelector::computeChordTones(int k) {
   if (seventh > size - 1) seventh -= 7;
   const float v = noteVelocity_;
   if (options.third && toneAt(i + 2 <= size - 1 ? i + 2 : i - 5, &thirdNote_)) {
-    on(thirdNote_, v, kAddedNote);
+    on(thirdNote_, v, NoteSource::Chord);
     thirdHeld_ = true;
   }
   if (options.fifth && toneAt(i + 4 <= size - 1 ? i + 4 : i - 3, &fifthNote_)) {
-    on(fifthNote_, v, kAddedNote);
+    on(fifthNote_, v, NoteSource::Chord);
     fifthHeld_ = true;
   }
   if (options.seventh && toneAt(seventh, &seventhNote_)) {
-    on(seventhNote_, v, kAddedNote);
+    on(seventhNote_, v, NoteSource::Chord);
     seventhHeld_ = true;
   }
 }
@@ -101,26 +101,26 @@ void NoteSelector::computeChordTones(int k) {
 void NoteSelector::soundKey(int k) {
   const int t = layout_.params.transpose;
   if (const ChordDef* c = layout_.exerciseChord(k + 1)) {
-    for (size_t i = 0; i < c->notes.size(); ++i) on(c->notes[i] + t, noteVelocity_, i == 0 ? kPlayerNote : kAddedNote);
+    for (size_t i = 0; i < c->notes.size(); ++i) on(c->notes[i] + t, noteVelocity_, i == 0 ? NoteSource::Player : NoteSource::Chord);
     return;
   }
   if (const LayoutChord* c = layout_.setChord(k + 1)) {
-    for (int n : c->notes) on(n + t, noteVelocity_, kPlayerNote);
+    for (int n : c->notes) on(n + t, noteVelocity_, NoteSource::Player);
     return;
   }
-  on(currentNote_, noteVelocity_, kPlayerNote);
+  on(currentNote_, noteVelocity_, NoteSource::Player);
   if (!options.chords || layout_.chordScale.size() < 7) return;
   if (options.powerChords) {
-    on(currentNote_ + 7, noteVelocity_, kAddedNote);
+    on(currentNote_ + 7, noteVelocity_, NoteSource::Chord);
   } else {
     computeChordTones(k);
   }
 }
 
 void NoteSelector::releaseHeldChordTones() {
-  if (thirdHeld_) off(thirdNote_, kAddedNote);
-  if (fifthHeld_) off(fifthNote_, kAddedNote);
-  if (seventhHeld_) off(seventhNote_, kAddedNote);
+  if (thirdHeld_) off(thirdNote_, NoteSource::Chord);
+  if (fifthHeld_) off(fifthNote_, NoteSource::Chord);
+  if (seventhHeld_) off(seventhNote_, NoteSource::Chord);
   thirdHeld_ = fifthHeld_ = seventhHeld_ = false;
 }
 
@@ -133,22 +133,22 @@ void NoteSelector::releaseSounding(bool forSemitone) {
   const int k = soundingKey.load();
   if (!soundingIsSemitone_) {
     if (const ChordDef* c = layout_.exerciseChord(k + 1)) {
-      for (size_t i = 0; i < c->notes.size(); ++i) off(c->notes[i] + t, i == 0 ? kPlayerNote : kAddedNote);
+      for (size_t i = 0; i < c->notes.size(); ++i) off(c->notes[i] + t, i == 0 ? NoteSource::Player : NoteSource::Chord);
       return;
     }
     if (const LayoutChord* c = layout_.setChord(k + 1)) {
-      for (int n : c->notes) off(n + t, kPlayerNote);
+      for (int n : c->notes) off(n + t, NoteSource::Player);
       return;
     }
   }
-  off(currentNote_, kPlayerNote);
-  if (options.chords && options.powerChords) off(currentNote_ + 7, kPlayerNote);
+  off(currentNote_, NoteSource::Player);
+  if (options.chords && options.powerChords) off(currentNote_ + 7, NoteSource::Player);
   if (!forSemitone) releaseHeldChordTones();
 }
 
 void NoteSelector::fullyRelease() {
   releaseSounding(false);
-  if (!soundingIsSemitone_ && layout_.exerciseChord(soundingKey.load() + 1)) off(currentNote_, kPlayerNote);
+  if (!soundingIsSemitone_ && layout_.exerciseChord(soundingKey.load() + 1)) off(currentNote_, NoteSource::Player);
 }
 
 void NoteSelector::selectNotes(float x, float y) {
@@ -243,11 +243,11 @@ bool NoteSelector::semitoneStep(float x, float y) {
     if (options.replay || !context.freePlay) replayArmed.store(true);
     noteState.store(kStateSemitone);
     const float v = currentVelocity.load();
-    on(currentNote_, v, kPlayerNote);
+    on(currentNote_, v, NoteSource::Player);
     soundingKey.store(k);
     soundingIsSemitone_ = true;
     lastEvent.store(4);
-    if (options.powerChords && options.chords) on(currentNote_ + 7, v, kPlayerNote);
+    if (options.powerChords && options.chords) on(currentNote_ + 7, v, NoteSource::Player);
   }
   shownKey.store(k);
   previousNoteState.store(noteState.load());
@@ -296,27 +296,27 @@ void NoteSelector::centreStep() {
   previousNoteState.store(state);
   noteState.store(kStateCentre);
   // Each note is switched off before it starts again, so it is heard anew.
-  auto again = [&](int note, int offSource, int onSource) {
+  auto again = [&](int note, NoteSource offSource, NoteSource onSource) {
     if (!wasReleased) off(note, offSource);
     on(note, noteVelocity_, onSource);
   };
   if (exercise) {
     for (size_t i = 0; i < exercise->notes.size(); ++i) {
-      const int src = i == 0 ? kPlayerNote : kAddedNote;
+      const NoteSource src = i == 0 ? NoteSource::Player : NoteSource::Chord;
       again(exercise->notes[i] + t, src, src);
     }
   } else if (setChord) {
-    for (int note : setChord->notes) again(note + t, kPlayerNote, kPlayerNote);
+    for (int note : setChord->notes) again(note + t, NoteSource::Player, NoteSource::Player);
     lastEvent.store(0);
   } else {
-    if (!wasReleased && allowed(currentNote_)) off(currentNote_, kPlayerNote);
-    on(currentNote_, noteVelocity_, kPlayerNote);
+    if (!wasReleased && allowed(currentNote_)) off(currentNote_, NoteSource::Player);
+    on(currentNote_, noteVelocity_, NoteSource::Player);
     if (options.chords && options.powerChords) {
-      again(currentNote_ + 7, kPlayerNote, kPlayerNote);
+      again(currentNote_ + 7, NoteSource::Player, NoteSource::Player);
     } else if (options.chords && !soundingIsSemitone_ && layout_.chordScale.size() >= 7) {
-      if (options.third) again(thirdNote_, kPlayerNote, kAddedNote);
-      if (options.fifth) again(fifthNote_, kPlayerNote, kAddedNote);
-      if (options.seventh) again(seventhNote_, kPlayerNote, kAddedNote);
+      if (options.third) again(thirdNote_, NoteSource::Player, NoteSource::Chord);
+      if (options.fifth) again(fifthNote_, NoteSource::Player, NoteSource::Chord);
+      if (options.seventh) again(seventhNote_, NoteSource::Player, NoteSource::Chord);
       thirdHeld_ = thirdHeld_ || options.third;
       fifthHeld_ = fifthHeld_ || options.fifth;
       seventhHeld_ = seventhHeld_ || options.seventh;

@@ -117,8 +117,8 @@ class NoteSelector {
   void selectLocked(float x, float y);
   bool allowed(int note) const;
   bool replayClears() const;
-  void on(int note, float velocity, int source);
-  void off(int note, int source);
+  void on(int note, float velocity, NoteSource source);
+  void off(int note, NoteSource source);
   void soundKey(int k);
   void computeChordTones(int k);
   void releaseSounding(bool forSemitone);

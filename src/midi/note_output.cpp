@@ -19,7 +19,7 @@ void NoteOutput::trace(const char* text) const {
   if (debugLog_) debugLog_(text);
 }
 
-bool NoteOutput::dropped(int note, int source) const {
+bool NoteOutput::dropped(int note, NoteSource source) const {
   const NoteRouting& r = routing_;
   const bool playFree = r.playFree.load();
   const bool memoryGame = r.practiceMode.load() == ExerciseMode::MemoryGame;
@@ -28,7 +28,7 @@ bool NoteOutput::dropped(int note, int source) const {
     return true;
   }
   if (playFree && r.muted.load()) return true;
-  if (source != kGuideNote && memoryGame && !playFree && r.songRunning.load()) return true;
+  if (source != NoteSource::Guide && memoryGame && !playFree && r.songRunning.load()) return true;
   return false;
 }
 
@@ -42,16 +42,16 @@ void NoteOutput::fitGuideOffset() {
   guideOffset_.store(offset);
 }
 
-void NoteOutput::noteOn(int instrument, int note, int velocity, int source) {
+void NoteOutput::noteOn(int instrument, int note, int velocity, NoteSource source) {
   const bool midiOut = routing_.midiOut.load();
-  if (source != kGuideNote && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  if (source != NoteSource::Guide && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
   if (dropped(note, source)) return;
   velocity = std::clamp(velocity, 0, 127);
-  if (source == kPlayerNote) lastUserNote_.store(clock_.millis());
+  if (source == NoteSource::Player) lastUserNote_.store(clock_.millis());
   char line[96];
   std::snprintf(line, sizeof line, "noteOn. MidiCh %d. MidiNote: %d. Velocity: %d\n", instrument + 1, note, velocity);
   trace(line);
-  if (source == kPlayerNote) {
+  if (source == NoteSource::Player) {
     if (PlayedNoteRecorder* rec = recorder_.load()) rec->userNoteOn(note, velocity);
   }
   if (midiOut) {
@@ -62,7 +62,7 @@ void NoteOutput::noteOn(int instrument, int note, int velocity, int source) {
     return;
   }
   SynthTarget* synth = main_.load();
-  if (source == kGuideNote) {
+  if (source == NoteSource::Guide) {
     fitGuideOffset();
     note += guideOffset_.load();
     synth = guide_.load();
@@ -73,14 +73,14 @@ void NoteOutput::noteOn(int instrument, int note, int velocity, int source) {
   observe(true, instrument, note, velocity, source);
 }
 
-bool NoteOutput::noteOffChecked(int instrument, int note, int source) {
+bool NoteOutput::noteOffChecked(int instrument, int note, NoteSource source) {
   const bool midiOut = routing_.midiOut.load();
-  if (source != kGuideNote && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  if (source != NoteSource::Guide && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
   if (note < 0 || note > 127) {
     trace("midiNote off out of range\n");
     return false;
   }
-  if (source == kPlayerNote) {
+  if (source == NoteSource::Player) {
     lastUserNote_.store(clock_.millis());
     if (PlayedNoteRecorder* rec = recorder_.load()) rec->userNoteOff(note);
   }
@@ -89,7 +89,7 @@ bool NoteOutput::noteOffChecked(int instrument, int note, int source) {
     observe(false, instrument, note, 0, source);
     return true;
   }
-  if (source == kGuideNote) {
+  if (source == NoteSource::Guide) {
     const int n = note + guideOffset_.load();
     if (SynthTarget* g = guide_.load(); g && n >= 0 && n <= 127) g->noteOff(1, n, true);
     observe(false, instrument, n, 0, source);

@@ -24,11 +24,13 @@ namespace sorvane {
 
 class MidiOutput;
 
-// Note source: who asked for the note.
-constexpr int kGuideNote = 0;   // the guide instrument plays the melody
-constexpr int kPlayerNote = 1;  // the player played it
-constexpr int kAddedNote = 2;   // a chord tone sounding with a player's note
-constexpr int kSongNote = 3;    // the song clock: accompaniment, metronome, practice robot
+// Who asked for a note. The numbers are the codes the play report keeps.
+enum class NoteSource {
+  Guide = 0,   // the guide instrument plays the melody
+  Player = 1,  // the player played it
+  Chord = 2,   // a chord tone sounding with a player's note
+  Song = 3,    // the song clock: accompaniment, metronome, practice robot
+};
 
 // A synthesizer slot as note output reaches it; the integrator binds it to
 // the sampler. Calls come from the main and the background thread.
@@ -52,21 +54,20 @@ class PlayedNoteRecorder {
 
 // Sees every note event as it leaves for a synthesizer slot or the MIDI
 // port: the note after range fitting, velocity 0..127 (0 for note-offs), MIDI
-// channel 1..16, and the source (kPlayerNote, kAddedNote, kGuideNote,
-// kSongNote). For
-// recording and tests; called on the sending thread.
+// channel 1..16, and who asked for it. For recording and tests; called on
+// the sending thread.
 class NoteSentObserver {
  public:
   virtual ~NoteSentObserver() = default;
-  virtual void noteSent(bool on, int channel, int note, int velocity, int source) = 0;
+  virtual void noteSent(bool on, int channel, int note, int velocity, NoteSource source) = 0;
 };
 
 // What note selection plays into.
 class NotePlayer {
  public:
   virtual ~NotePlayer() = default;
-  virtual void noteOn(int instrument, int note, int velocity, int source) = 0;  // [any]
-  virtual void noteOff(int instrument, int note, int source) = 0;               // [any]
+  virtual void noteOn(int instrument, int note, int velocity, NoteSource source) = 0;  // [any]
+  virtual void noteOff(int instrument, int note, NoteSource source) = 0;               // [any]
   // Per-frame expression: the vibrato controller and the distance volume.  [main]
   virtual void sendVibrato(int instrument, int value) = 0;
   virtual void sendDistanceVolume(int instrument, int value) = 0;
@@ -115,10 +116,10 @@ class NoteOutput : public NotePlayer {
   // Selected entries of the MIDI controller menu.
   void setDistanceControls(std::vector<DistanceControl> controls) { distance_ = std::move(controls); }
 
-  void noteOn(int instrument, int note, int velocity, int source) override;  // [any]
+  void noteOn(int instrument, int note, int velocity, NoteSource source) override;  // [any]
   // False when the note was outside 0..127 and ignored.
-  bool noteOffChecked(int instrument, int note, int source);                  // [any]
-  void noteOff(int instrument, int note, int source) override { noteOffChecked(instrument, note, source); }
+  bool noteOffChecked(int instrument, int note, NoteSource source);                  // [any]
+  void noteOff(int instrument, int note, NoteSource source) override { noteOffChecked(instrument, note, source); }
   void sendVibrato(int instrument, int value) override;                       // [main]
   void sendDistanceVolume(int instrument, int value) override;                // [main]
 
@@ -138,7 +139,7 @@ class NoteOutput : public NotePlayer {
 
   // Reports a note that left by another way (the song clock's notes) to the
   // observer; `channel` 1..16.  [any]
-  void reportSent(bool on, int channel, int note, int velocity, int source) const {
+  void reportSent(bool on, int channel, int note, int velocity, NoteSource source) const {
     if (NoteSentObserver* o = sent_.load()) o->noteSent(on, channel, note, velocity, source);
   }
 
@@ -151,10 +152,10 @@ class NoteOutput : public NotePlayer {
   int64_t lastUserNoteMillis() const { return lastUserNote_.load(); }
 
  private:
-  bool dropped(int note, int source) const;
+  bool dropped(int note, NoteSource source) const;
   void fitGuideOffset();
   void trace(const char* text) const;
-  void observe(bool on, int instrument, int note, int velocity, int source) const {
+  void observe(bool on, int instrument, int note, int velocity, NoteSource source) const {
     if (NoteSentObserver* o = sent_.load()) o->noteSent(on, midiChannel(instrument), note, velocity, source);
   }
 

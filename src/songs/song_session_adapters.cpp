@@ -22,26 +22,26 @@ void EngineSessionHost::bankNoteOn(int instrument, int note, float velocity) {
   const int v = static_cast<int>(std::lround(std::clamp(velocity, 0.0f, 1.0f) * 127.0f));
   if (!validNote(note) || !bankLoaded(instrument) || v == 0) return;
   engine_.noteOn(AudioEngine::trackSlot(instrument), 1, note, velocity);
-  notes_.reportSent(true, NoteOutput::midiChannel(instrument), note, v, kSongNote);
+  notes_.reportSent(true, NoteOutput::midiChannel(instrument), note, v, NoteSource::Song);
 }
 
 void EngineSessionHost::bankNoteOff(int instrument, int note) {
   if (!validNote(note) || !bankLoaded(instrument)) return;
   engine_.noteOff(AudioEngine::trackSlot(instrument), 1, note, true);
-  notes_.reportSent(false, NoteOutput::midiChannel(instrument), note, 0, kSongNote);
+  notes_.reportSent(false, NoteOutput::midiChannel(instrument), note, 0, NoteSource::Song);
 }
 
 void EngineSessionHost::midiNoteOn(int channel, int note, int velocity) {
   if (!midi_ || !validNote(note) || velocity <= 0) return;
   velocity = std::min(velocity, 127);
   midi_->sendNoteOn(channel, note, velocity);
-  notes_.reportSent(true, channel, note, velocity, kSongNote);
+  notes_.reportSent(true, channel, note, velocity, NoteSource::Song);
 }
 
 void EngineSessionHost::midiNoteOff(int channel, int note) {
   if (!midi_ || !validNote(note)) return;
   midi_->sendNoteOff(channel, note, 0);
-  notes_.reportSent(false, channel, note, 0, kSongNote);
+  notes_.reportSent(false, channel, note, 0, NoteSource::Song);
 }
 
 void EngineSessionHost::controlChange(int channel, int number, int value) {
@@ -50,11 +50,11 @@ void EngineSessionHost::controlChange(int channel, int number, int value) {
 
 void EngineSessionHost::guideNoteOn(int note) {
   if (guideVelocity_.load() <= 0) return;  // Help at 0: the guide is silent
-  notes_.noteOn(routing_.guideInstrument.load(), note, guideVelocity_.load(), kGuideNote);
+  notes_.noteOn(routing_.guideInstrument.load(), note, guideVelocity_.load(), NoteSource::Guide);
 }
 
 void EngineSessionHost::guideNoteOff(int note) {
-  notes_.noteOff(routing_.guideInstrument.load(), note, kGuideNote);
+  notes_.noteOff(routing_.guideInstrument.load(), note, NoteSource::Guide);
 }
 
 void EngineSessionHost::releasePlayerNotes() {

@@ -156,9 +156,9 @@ TEST_F(MidiPortsTest, PeerReceivesNotesOnInstrumentChannelInMidiOutMode) {
   routing.midiOut = true;
   NoteOutput notes(clock, routing);
   notes.setMidiOutput(&out);
-  notes.noteOn(3, 60, 100, kPlayerNote);
-  notes.noteOff(3, 60, kPlayerNote);
-  notes.noteOn(20, 62, 90, kPlayerNote);
+  notes.noteOn(3, 60, 100, NoteSource::Player);
+  notes.noteOff(3, 60, NoteSource::Player);
+  notes.noteOn(20, 62, 90, NoteSource::Player);
 
   EXPECT_TRUE(waitFor([&] { return readFile(dumpFile).find("9f 3e 5a") != std::string::npos; }))
       << readFile(dumpFile);

@@ -10,11 +10,12 @@ namespace sorvane {
 
 class RecordingPlayer : public NotePlayer {
  public:
-  void noteOn(int, int note, int velocity, int source) override {
-    events.push_back("on " + std::to_string(note) + " " + std::to_string(velocity) + " " + std::to_string(source));
+  void noteOn(int, int note, int velocity, NoteSource source) override {
+    events.push_back("on " + std::to_string(note) + " " + std::to_string(velocity) + " " +
+                     std::to_string(static_cast<int>(source)));
   }
-  void noteOff(int, int note, int source) override {
-    events.push_back("off " + std::to_string(note) + " " + std::to_string(source));
+  void noteOff(int, int note, NoteSource source) override {
+    events.push_back("off " + std::to_string(note) + " " + std::to_string(static_cast<int>(source)));
   }
   void sendVibrato(int, int value) override { vibrato.push_back(value); }
   void sendDistanceVolume(int, int value) override { volume.push_back(value); }

@@ -95,9 +95,9 @@ TEST(NoteOutputRange, MidiChannelOfACatalogIndex) {
 TEST_F(NoteOutputTest, PlayerNotesGoToTheUserSynthFittedAndRecorded) {
   routing.userLow = 48;
   routing.userHigh = 72;
-  out.noteOn(2, 30, 127, kPlayerNote);
-  out.noteOn(2, 80, 200, kAddedNote);
-  out.noteOff(2, 30, kPlayerNote);
+  out.noteOn(2, 30, 127, NoteSource::Player);
+  out.noteOn(2, 80, 200, NoteSource::Chord);
+  out.noteOff(2, 30, NoteSource::Player);
   EXPECT_THAT(user.events, ElementsAre("on 1 54 1.000", "on 1 68 1.000", "off 1 54 tail"));
   EXPECT_THAT(hook.events, ElementsAre(54127, -54));
   EXPECT_EQ(out.lastUserNoteMillis(), 5000);
@@ -112,18 +112,18 @@ TEST_F(NoteOutputTest, MidiOutSendsOnTheInstrumentChannelWithScaledVelocity) {
   routing.userLow = 48;
   routing.userHigh = 72;  // no range fitting in MIDI OUT mode
   routing.userStepper = 5;
-  out.noteOn(3, 80, 100, kPlayerNote);
-  out.noteOff(3, 80, kPlayerNote);
+  out.noteOn(3, 80, 100, NoteSource::Player);
+  out.noteOff(3, 80, NoteSource::Player);
   routing.userStepper = 20;
-  out.noteOn(20, 60, 100, kPlayerNote);
-  out.noteOff(20, 60, kPlayerNote);
+  out.noteOn(20, 60, 100, NoteSource::Player);
+  out.noteOff(20, 60, NoteSource::Player);
   EXPECT_THAT(midi.messages, ElementsAre("93 50 32", "83 50 00", "9f 3c 7f", "8f 3c 00"));
   EXPECT_THAT(user.events, IsEmpty());
 }
 
 TEST_F(NoteOutputTest, NoteOffOutOfRangeIsReportedAndIgnored) {
   routing.midiOut = true;
-  EXPECT_FALSE(out.noteOffChecked(0, 200, kGuideNote));
+  EXPECT_FALSE(out.noteOffChecked(0, 200, NoteSource::Guide));
   EXPECT_EQ(debug, "midiNote off out of range\n");
   EXPECT_THAT(midi.messages, IsEmpty());
   EXPECT_THAT(hook.events, IsEmpty());
@@ -134,8 +134,8 @@ TEST_F(NoteOutputTest, GuideNotesAreMovedIntoTheGuideRange) {
   routing.guideHigh = 84;
   routing.guideLayoutLow = 40;
   routing.guideLayoutHigh = 52;
-  out.noteOn(1, 45, 90, kGuideNote);
-  out.noteOff(1, 45, kGuideNote);
+  out.noteOn(1, 45, 90, NoteSource::Guide);
+  out.noteOff(1, 45, NoteSource::Guide);
   EXPECT_EQ(out.guideOctaveOffset(), 24);
   EXPECT_THAT(guide.events, ElementsAre("on 1 69 0.709", "off 1 69 tail"));
   EXPECT_THAT(user.events, IsEmpty());
@@ -145,22 +145,24 @@ TEST_F(NoteOutputTest, GuideNotesAreMovedIntoTheGuideRange) {
 TEST_F(NoteOutputTest, DropRules) {
   constexpr ExerciseMode kRhythm = ExerciseMode::PlayWithRhythm, kPractice = ExerciseMode::PracticeWithoutRhythm,
                          kMemory = ExerciseMode::MemoryGame;
+  constexpr NoteSource kPlayer = NoteSource::Player, kGuide = NoteSource::Guide;
   struct Case {
     const char* what;
     bool silenceErrors, playFree, muted, running;
     ExerciseMode mode;
-    int note, source;
+    int note;
+    NoteSource source;
     bool sounds;
   };
   const Case cases[] = {
-      {"silence errors drops a wrong note", true, false, false, true, kRhythm, 61, kPlayerNote, false},
-      {"silence errors keeps an expected note", true, false, false, true, kRhythm, 62, kPlayerNote, true},
-      {"silence errors drops wrong guide notes too", true, false, false, true, kPractice, 61, kGuideNote, false},
-      {"silence errors only while the song runs", true, false, false, false, kRhythm, 61, kPlayerNote, true},
-      {"silence errors ignored in the memory game when stopped", true, false, false, false, kMemory, 61, kPlayerNote, true},
-      {"free play muted", false, true, true, false, kRhythm, 61, kPlayerNote, false},
-      {"memory game while the song runs", false, false, false, true, kMemory, 62, kPlayerNote, false},
-      {"memory game still plays the guide", false, false, false, true, kMemory, 62, kGuideNote, true},
+      {"silence errors drops a wrong note", true, false, false, true, kRhythm, 61, kPlayer, false},
+      {"silence errors keeps an expected note", true, false, false, true, kRhythm, 62, kPlayer, true},
+      {"silence errors drops wrong guide notes too", true, false, false, true, kPractice, 61, kGuide, false},
+      {"silence errors only while the song runs", true, false, false, false, kRhythm, 61, kPlayer, true},
+      {"silence errors ignored in the memory game when stopped", true, false, false, false, kMemory, 61, kPlayer, true},
+      {"free play muted", false, true, true, false, kRhythm, 61, kPlayer, false},
+      {"memory game while the song runs", false, false, false, true, kMemory, 62, kPlayer, false},
+      {"memory game still plays the guide", false, false, false, true, kMemory, 62, kGuide, true},
   };
   for (const Case& c : cases) {
     routing.silenceErrors = c.silenceErrors;
@@ -216,7 +218,7 @@ TEST_F(NoteOutputTest, SwitchingMidiOutSilencesTheSideItLeaves) {
   EXPECT_TRUE(routing.midiOut.load());
   out.sendDistanceVolume(0, 90);
   EXPECT_THAT(midi.messages, ElementsAre("b0 07 5a"));  // no channel pressure any more
-  out.noteOn(0, 60, 100, kPlayerNote);
+  out.noteOn(0, 60, 100, NoteSource::Player);
   EXPECT_EQ(user.events.size(), 1u);  // the sampler slot is unbound
 
   midi.messages.clear();

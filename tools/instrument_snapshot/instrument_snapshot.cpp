@@ -27,8 +27,8 @@ namespace {
 
 class SilentPlayer : public NotePlayer {
  public:
-  void noteOn(int, int, int, int) override {}
-  void noteOff(int, int, int) override {}
+  void noteOn(int, int, int, NoteSource) override {}
+  void noteOff(int, int, NoteSource) override {}
   void sendVibrato(int, int) override {}
   void sendDistanceVolume(int, int) override {}
 };
