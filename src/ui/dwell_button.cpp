@@ -40,7 +40,7 @@ void drawLabelLines(Graphics& g, FontSize font, const std::string& label, float 
 
 void DwellButton::setup(const DwellButtonSetup& s, const UiContext& ctx) {
   pendingFire = fired = false;
-  dwellState = kDwellIdle;
+  dwellState = DwellState::Idle;
   progress = outsideTime = 0;
   lastClickTime = 0;
   clickedOnce = false;
@@ -107,7 +107,7 @@ void DwellButton::update(UiContext& ctx) {
     frameDelta = 0;
     progress = 0;
     outsideTime = 0;
-    dwellState = kDwellIdle;
+    dwellState = DwellState::Idle;
   }
   fired = false;
   if (ctx.progressReset) progress = 0;
@@ -146,9 +146,9 @@ void DwellButton::handleGazeOutside(bool forced) {
   outsideTime = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{outsideTime} + static_cast<uint32_t>(frameDelta), UINT32_MAX));
   if (outsideTime > alive) {
     progress = 0;
-    dwellState = kDwellIdle;
+    dwellState = DwellState::Idle;
   } else {
-    dwellState = kDwellGraceRunning;
+    dwellState = DwellState::GraceRunning;
   }
 }
 
@@ -174,16 +174,16 @@ void DwellButton::handleDwell(UiContext& ctx, int64_t nowMillis) {
   if (locked) return;
   const uint32_t alive = valueOr(aliveTime, kFallbackAlive);
   const uint32_t dwell = valueOr(dwellTime, kFallbackDwell);
-  if (dwellState != kDwellFiredInside) {
+  if (dwellState != DwellState::FiredInside) {
     progress = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{progress} + static_cast<uint32_t>(frameDelta), UINT32_MAX));
-    dwellState = kDwellDwelling;
+    dwellState = DwellState::Dwelling;
   }
   const bool recentClick =
       clickedOnce && static_cast<uint32_t>(nowMillis) - lastClickTime < kClickBlocksDwellMillis;
   if (static_cast<int64_t>(alive) < frameDelta || recentClick) progress = 0;
   if (progress > dwell) {
-    if (dwellState == kDwellDwelling) fire(ctx);
-    dwellState = kDwellFiredInside;
+    if (dwellState == DwellState::Dwelling) fire(ctx);
+    dwellState = DwellState::FiredInside;
     progress = 0;
     selected = momentary ? false : !selected;
   }
@@ -212,7 +212,8 @@ void DwellButton::drawLive(Graphics& g, const UiContext& ctx) const {
     g.circle(c.x, c.y, static_cast<float>(progress) / static_cast<float>(dwell) * radius);
   }
   // Centre dot.
-  g.setColor(dwellState < kDwellDwelling ? Color(255, 255, 255) : colorNormal);
+  const bool dwelling = dwellState == DwellState::Dwelling || dwellState == DwellState::FiredInside;
+  g.setColor(dwelling ? colorNormal : Color(255, 255, 255));
   g.setLineWidth(1.0f);
   g.circle(c.x, c.y, 0.005f * h);
   g.setColor(Color(0, 0, 0));

@@ -18,11 +18,13 @@
 
 namespace sorvane {
 
-// Dwell states.
-constexpr int kDwellIdle = 0;
-constexpr int kDwellGraceRunning = 1;
-constexpr int kDwellDwelling = 2;
-constexpr int kDwellFiredInside = 3;
+// Where a button's dwell stands.
+enum class DwellState {
+  Idle,          // no gaze on it, no progress kept
+  GraceRunning,  // the gaze left; the progress is kept for the alive time
+  Dwelling,      // the gaze rests on it and the progress grows
+  FiredInside,   // it fired and the gaze has not left since
+};
 
 // How long a click on a button keeps gaze dwell from building up on it.
 constexpr int64_t kClickBlocksDwellMillis = 5000;
@@ -92,7 +94,7 @@ class DwellButton {
   bool selected = false;
   bool labelBelowIcon = false;
   bool alwaysLive = false;
-  int dwellState = kDwellIdle;
+  DwellState dwellState = DwellState::Idle;
   int frameDelta = 0;            // microseconds
   uint32_t lastUpdateTime = 0;   // microseconds, low 32 bits
   Color colorNormal{255, 255, 255};

@@ -260,7 +260,7 @@ TEST_F(DwellPageTest, PageWithOneButtonHalfwayShowsRingsDiscLabelsAndDots) {
     updatePage();
   }
   ASSERT_EQ(along.progress, dwell_ / 2);
-  ASSERT_EQ(along.dwellState, kDwellDwelling);
+  ASSERT_EQ(along.dwellState, DwellState::Dwelling);
   ASSERT_FALSE(row_.changed);
   drawPage();
   const std::string png = ::testing::TempDir() + "dwell_page_" + std::to_string(::getpid()) + ".png";

@@ -76,15 +76,15 @@ TEST_F(DwellButtonTest, DwellVisitsFireOncePerVisitWithGracePeriod) {
 
 TEST_F(DwellButtonTest, DwellStatesFollowTheGaze) {
   look(kInside, 500);
-  EXPECT_EQ(button.dwellState, kDwellDwelling);
+  EXPECT_EQ(button.dwellState, DwellState::Dwelling);
   EXPECT_GT(button.progress, 400'000u);
   look(kInside, 600);
-  EXPECT_EQ(button.dwellState, kDwellFiredInside);
+  EXPECT_EQ(button.dwellState, DwellState::FiredInside);
   EXPECT_EQ(button.progress, 0u);
   look(kOutside, 500);
-  EXPECT_EQ(button.dwellState, kDwellGraceRunning);
+  EXPECT_EQ(button.dwellState, DwellState::GraceRunning);
   look(kOutside, 1100);
-  EXPECT_EQ(button.dwellState, kDwellIdle);
+  EXPECT_EQ(button.dwellState, DwellState::Idle);
 }
 
 TEST_F(DwellButtonTest, FiringTogglesOrClearsSelectionAndPlaysTheSound) {
