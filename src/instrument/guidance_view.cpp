@@ -269,11 +269,11 @@ void GuidanceView::drawDemonstration(Graphics& g, const SongSnapshot& s, const G
 void GuidanceView::drawRepetition(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   const LayoutGeometry& geo = layout_.geometry();
   Point q{geo.width / 2, geo.height / 2};
-  const int state = selector_.noteState.load();
-  if (s.noteCounter > 0 && state != kStateCentre && s.memoryState < 2) {
-    if (state == kStateKey) q = layout_.keyPoint(selector_.currentKey.load() + 1);
-    else if (state == kStateSemitone) q = layout_.keyPoint(-selector_.currentKey.load());
-    else if (state == kStateReleased) {
+  const NoteState state = selector_.noteState.load();
+  if (s.noteCounter > 0 && state != NoteState::Centre && s.memoryState < 2) {
+    if (state == NoteState::Key) q = layout_.keyPoint(selector_.currentKey.load() + 1);
+    else if (state == NoteState::Semitone) q = layout_.keyPoint(-selector_.currentKey.load());
+    else if (state == NoteState::Released) {
       const float a = selector_.gazeAngle.load();
       q = Point{a >= kPi / 2 && a < 3 * kPi / 2 ? 0.95f * geo.width : 0.05f * geo.width, 0.5f * geo.height};
     }

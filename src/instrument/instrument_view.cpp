@@ -63,7 +63,7 @@ bool InstrumentView::keyShown(int k, const InstrumentViewState& s) const {
 }
 
 bool InstrumentView::keyActive(int k) const {
-  return selector_.shownKey.load() + 1 == k && selector_.noteState.load() == kStateKey;
+  return selector_.shownKey.load() + 1 == k && selector_.noteState.load() == NoteState::Key;
 }
 
 Color InstrumentView::keyColour(int k, const InstrumentViewState& s) const {
@@ -88,7 +88,7 @@ void InstrumentView::drawBackground(Graphics& g, const InstrumentViewState& s) c
 void InstrumentView::drawKeyRing(Graphics& g, const InstrumentViewState& s) const {
   const LayoutGeometry& geo = layout_.geometry();
   const int n = layout_.keyCount();
-  const bool releasedNow = selector_.noteState.load() == kStateReleased;
+  const bool releasedNow = selector_.noteState.load() == NoteState::Released;
   g.setFill(true);
   for (int k = 1; k <= n; ++k) {
     const float a = keyActive(k) ? 0.06f : 0.0f;
@@ -151,7 +151,7 @@ void InstrumentView::drawSemitoneKeys(Graphics& g, const InstrumentViewState& s,
 void InstrumentView::drawCentreDisc(Graphics& g, const InstrumentViewState& s) const {
   if (!((layout_.keyIsUsed(0) || s.unscoredNow) && selector_.replayArmed.load())) return;
   const LayoutGeometry& geo = layout_.geometry();
-  const float f = selector_.noteState.load() == kStateCentre ? 0.10f : 0.11f;
+  const float f = selector_.noteState.load() == NoteState::Centre ? 0.10f : 0.11f;
   g.setFill(true);
   g.setColor(grey(80));
   g.circle(geo.width / 2, geo.height / 2, f * geo.outerRel * geo.ringHeight);

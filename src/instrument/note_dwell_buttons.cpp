@@ -62,8 +62,9 @@ void NoteDwellButtons::place(const UiContext& ctx) {
 }
 
 bool NoteDwellButtons::takesPart(int keyIndex, const NoteButtonConditions& c) const {
-  if (c.practiceMode == ExerciseMode::MemoryGame && keyIndex == dwellChosenKey_ && selector_.dwellKey() != kRestKey) return false;
-  if (keyIndex == kCentreKey) return c.replay || c.practiceMode == ExerciseMode::MemoryGame;
+  const bool memoryGame = c.practiceMode == ExerciseMode::MemoryGame;
+  if (memoryGame && keyIndex == dwellChosenKey_ && selector_.dwellKey() != kRestKey) return false;
+  if (keyIndex == kCentreKey) return c.replay || memoryGame;
   if (keyIndex < 0) return layout_.markOf(-keyIndex) == 1;
   return layout_.keyHasNote(keyIndex) && (layout_.keyIsUsed(keyIndex) || c.unscoredNow || !c.hideNotUsedNotes);
 }

@@ -34,7 +34,9 @@ float NoteSelector::maxVelocity() const {
 }
 
 bool NoteSelector::dwellNotesActive() const {
-  return (options.dwellNotes || context.practiceMode == ExerciseMode::MemoryGame) && (context.freePlay || context.practiceMode != ExerciseMode::PlayWithRhythm);
+  const ExerciseMode mode = context.practiceMode;
+  return (options.dwellNotes || mode == ExerciseMode::MemoryGame) &&
+         (context.freePlay || mode != ExerciseMode::PlayWithRhythm);
 }
 
 void NoteSelector::chooseDwellKey(int key) {
@@ -52,8 +54,8 @@ bool NoteSelector::allowed(int note) const {
 
 // Whether a release also disarms the centre replay.
 bool NoteSelector::replayClears() const {
-  return !options.dwellNotes && context.practiceMode != ExerciseMode::MemoryGame && (options.replay || !context.freePlay) &&
-         (!options.silenceErrors || context.freePlay || !context.songRunning);
+  return !options.dwellNotes && context.practiceMode != ExerciseMode::MemoryGame &&
+         (options.replay || !context.freePlay) && (!options.silenceErrors || context.freePlay || !context.songRunning);
 }
 
 void NoteSelector::on(int note, float velocity, NoteSource source) {
@@ -101,7 +103,8 @@ void NoteSelector::computeChordTones(int k) {
 void NoteSelector::soundKey(int k) {
   const int t = layout_.params.transpose;
   if (const ChordDef* c = layout_.exerciseChord(k + 1)) {
-    for (size_t i = 0; i < c->notes.size(); ++i) on(c->notes[i] + t, noteVelocity_, i == 0 ? NoteSource::Player : NoteSource::Chord);
+    for (size_t i = 0; i < c->notes.size(); ++i)
+      on(c->notes[i] + t, noteVelocity_, i == 0 ? NoteSource::Player : NoteSource::Chord);
     return;
   }
   if (const LayoutChord* c = layout_.setChord(k + 1)) {
@@ -133,7 +136,8 @@ void NoteSelector::releaseSounding(bool forSemitone) {
   const int k = soundingKey.load();
   if (!soundingIsSemitone_) {
     if (const ChordDef* c = layout_.exerciseChord(k + 1)) {
-      for (size_t i = 0; i < c->notes.size(); ++i) off(c->notes[i] + t, i == 0 ? NoteSource::Player : NoteSource::Chord);
+      for (size_t i = 0; i < c->notes.size(); ++i)
+        off(c->notes[i] + t, i == 0 ? NoteSource::Player : NoteSource::Chord);
       return;
     }
     if (const LayoutChord* c = layout_.setChord(k + 1)) {
@@ -208,7 +212,7 @@ void NoteSelector::selectLocked(float x, float y) {
 // A point just past the edge of the sounding key still hits that key.
 HitResult NoteSelector::holdSoundingKey(const HitResult& hit) const {
   const int k = soundingKey.load();
-  if (noteState.load() != kStateKey || released.load() || soundingIsSemitone_) return hit;
+  if (noteState.load() != NoteState::Key || released.load() || soundingIsSemitone_) return hit;
   if (hit.region == Region::Key && hit.key == k) return hit;
   const LayoutGeometry& g = layout_.geometry();
   const int n = layout_.keyCount();
@@ -237,11 +241,11 @@ bool NoteSelector::semitoneStep(float x, float y) {
   }
   currentKey.store(k);
   currentSemitone.store(k);
-  if (!(noteState.load() == kStateSemitone && k == soundingKey.load())) {
+  if (!(noteState.load() == NoteState::Semitone && k == soundingKey.load())) {
     if (!released.load()) releaseSounding(true);
     currentNote_ = layout_.semitoneNote(k);
     if (options.replay || !context.freePlay) replayArmed.store(true);
-    noteState.store(kStateSemitone);
+    noteState.store(NoteState::Semitone);
     const float v = currentVelocity.load();
     on(currentNote_, v, NoteSource::Player);
     soundingKey.store(k);
@@ -251,7 +255,7 @@ bool NoteSelector::semitoneStep(float x, float y) {
   }
   shownKey.store(k);
   previousNoteState.store(noteState.load());
-  noteState.store(kStateSemitone);
+  noteState.store(NoteState::Semitone);
   released.store(false);
   return true;
 }
@@ -263,7 +267,7 @@ void NoteSelector::releaseStep() {
     if (replayClears()) replayArmed.store(false);
   }
   previousNoteState.store(noteState.load());
-  noteState.store(kStateReleased);
+  noteState.store(NoteState::Released);
 }
 
 void NoteSelector::bandStep(const HitResult& hit) {
@@ -273,19 +277,20 @@ void NoteSelector::bandStep(const HitResult& hit) {
   if (sounding == 0 && f >= n - 1) f -= n;
   if (sounding == n - 1 && f <= 1) f += n;
   vibratoTarget.store(127 * std::clamp(1 - std::fabs(sounding + 0.5f - f), 0.0f, 1.0f));
-  if (noteState.load() != kStateBand) {
+  if (noteState.load() != NoteState::Band) {
     previousNoteState.store(noteState.load());
-    noteState.store(kStateBand);
+    noteState.store(NoteState::Band);
   }
 }
 
 void NoteSelector::centreStep() {
-  const int state = noteState.load();
-  if (state == kStateCentre) return;
-  if ((state == kStateReleased && !options.dwellNotes && context.practiceMode != ExerciseMode::MemoryGame) || !replayArmed.load() ||
+  const NoteState state = noteState.load();
+  if (state == NoteState::Centre) return;
+  const bool memoryGame = context.practiceMode == ExerciseMode::MemoryGame;
+  if ((state == NoteState::Released && !options.dwellNotes && !memoryGame) || !replayArmed.load() ||
       (!layout_.keyIsUsed(0) && !context.unscoredNow)) {
     previousNoteState.store(state);
-    noteState.store(kStateCentre);
+    noteState.store(NoteState::Centre);
     return;
   }
   const bool wasReleased = released.load();
@@ -294,7 +299,7 @@ void NoteSelector::centreStep() {
   const ChordDef* exercise = soundingIsSemitone_ ? nullptr : layout_.exerciseChord(k + 1);
   const LayoutChord* setChord = soundingIsSemitone_ ? nullptr : layout_.setChord(k + 1);
   previousNoteState.store(state);
-  noteState.store(kStateCentre);
+  noteState.store(NoteState::Centre);
   // Each note is switched off before it starts again, so it is heard anew.
   auto again = [&](int note, NoteSource offSource, NoteSource onSource) {
     if (!wasReleased) off(note, offSource);
@@ -339,10 +344,10 @@ void NoteSelector::keyStep(const HitResult& hit) {
     currentVelocity.store(70);
   }
   const bool playable = (layout_.keyIsUsed(k + 1) || context.unscoredNow) && layout_.keyHasNote(k + 1);
-  const bool onSameKey = noteState.load() == kStateKey && k == shownKey.load() && !soundingIsSemitone_;
+  const bool onSameKey = noteState.load() == NoteState::Key && k == shownKey.load() && !soundingIsSemitone_;
   if (onSameKey || !playable) {
     previousNoteState.store(noteState.load());
-    noteState.store(kStateKey);
+    noteState.store(NoteState::Key);
     // Leave `released` alone: the previous note, if any, is still sounding and
     // the final check stops it exactly once.
     shownKey.store(k);
@@ -360,7 +365,7 @@ void NoteSelector::keyStep(const HitResult& hit) {
   const bool mayPlay = allowed(e);
   if (mayPlay && !released.load()) releaseSounding(false);
   previousNoteState.store(noteState.load());
-  noteState.store(kStateKey);
+  noteState.store(NoteState::Key);
   if (mayPlay) {
     currentNote_ = e;
     soundingIsSemitone_ = false;

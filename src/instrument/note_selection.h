@@ -50,7 +50,9 @@ struct SelectionContext {
   float frameRate = 30;           // frames per second, for velocity smoothing
 };
 
-enum NoteState : int { kStateCentre = 0, kStateBand = 1, kStateKey = 2, kStateReleased = 3, kStateSemitone = 4 };
+// Where the gaze put the note: the centre disc, the expression band, a key,
+// released (outside the ring or nothing yet) or a semitone key.
+enum class NoteState { Centre, Band, Key, Released, Semitone };
 
 class NoteSelector {
  public:
@@ -90,8 +92,8 @@ class NoteSelector {
   int64_t dwellTime() const { return dwellTime_.load(); }
 
   // State read by drawing and the song guidance.
-  std::atomic<int> noteState{kStateReleased};
-  std::atomic<int> previousNoteState{kStateReleased};
+  std::atomic<NoteState> noteState{NoteState::Released};
+  std::atomic<NoteState> previousNoteState{NoteState::Released};
   std::atomic<int> lastEvent{2};
   std::atomic<int> currentKey{0};
   std::atomic<int> shownKey{0};

@@ -44,7 +44,9 @@ void NoteOutput::fitGuideOffset() {
 
 void NoteOutput::noteOn(int instrument, int note, int velocity, NoteSource source) {
   const bool midiOut = routing_.midiOut.load();
-  if (source != NoteSource::Guide && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  if (source != NoteSource::Guide && !midiOut) {
+    note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  }
   if (dropped(note, source)) return;
   velocity = std::clamp(velocity, 0, 127);
   if (source == NoteSource::Player) lastUserNote_.store(clock_.millis());
@@ -75,7 +77,9 @@ void NoteOutput::noteOn(int instrument, int note, int velocity, NoteSource sourc
 
 bool NoteOutput::noteOffChecked(int instrument, int note, NoteSource source) {
   const bool midiOut = routing_.midiOut.load();
-  if (source != NoteSource::Guide && !midiOut) note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  if (source != NoteSource::Guide && !midiOut) {
+    note = fitIntoRange(note, routing_.userLow.load(), routing_.userHigh.load());
+  }
   if (note < 0 || note > 127) {
     trace("midiNote off out of range\n");
     return false;

@@ -105,10 +105,11 @@ void EngineSessionHost::stopAudio() {
 void SessionRecorder::userNoteOn(int, int) {
   PlayerGesture g;
   switch (selector_.noteState.load()) {
-    case kStateCentre: g.kind = PlayerGesture::Kind::Centre; break;
-    case kStateKey: g.kind = PlayerGesture::Kind::Key; break;
-    case kStateSemitone: g.kind = PlayerGesture::Kind::Semitone; break;
-    default: g.kind = PlayerGesture::Kind::Other; break;
+    case NoteState::Centre: g.kind = PlayerGesture::Kind::Centre; break;
+    case NoteState::Key: g.kind = PlayerGesture::Kind::Key; break;
+    case NoteState::Semitone: g.kind = PlayerGesture::Kind::Semitone; break;
+    case NoteState::Band:
+    case NoteState::Released: g.kind = PlayerGesture::Kind::Other; break;
   }
   g.key = selector_.currentKey.load();
   session_.playerGesture(g);

@@ -56,7 +56,7 @@ TEST_F(NoteSelectionTest, MovingToTheNextKeyMovesTheNote) {
   EXPECT_THAT(player.take(), ElementsAre("off 64 1", "on 65 70 1"));
   EXPECT_EQ(selector.shownKey.load(), 3);
   EXPECT_EQ(selector.soundingKey.load(), 3);
-  EXPECT_EQ(selector.noteState.load(), kStateKey);
+  EXPECT_EQ(selector.noteState.load(), NoteState::Key);
 }
 
 TEST_F(NoteSelectionTest, RestingOnAKeyPlaysOnce) {
@@ -65,7 +65,7 @@ TEST_F(NoteSelectionTest, RestingOnAKeyPlaysOnce) {
   lookOutside();
   lookOutside();
   EXPECT_THAT(player.take(), ElementsAre("off 67 1"));
-  EXPECT_EQ(selector.noteState.load(), kStateReleased);
+  EXPECT_EQ(selector.noteState.load(), NoteState::Released);
 }
 
 // A fixation on the edge of the sounding key jitters across it by a few
@@ -171,7 +171,7 @@ TEST_F(NoteSelectionTest, VibratoFromTheDirectionInTheBand) {
   for (const auto& c : cases) {
     lookInBand(c.keys);
     EXPECT_NEAR(selector.vibratoTarget.load(), c.target, 0.05f) << c.keys;
-    EXPECT_EQ(selector.noteState.load(), kStateBand);
+    EXPECT_EQ(selector.noteState.load(), NoteState::Band);
   }
   // Key 1 is next to key 12 across angle zero.
   lookAtKey(12);
@@ -220,7 +220,7 @@ TEST_F(NoteSelectionTest, SemitoneKeyReplacesTheNote) {
   selector.selectNotes(s.x, s.y);
   EXPECT_THAT(player.take(), ElementsAre("on 60 70 1", "off 60 1", "on 61 70 1"));
   EXPECT_EQ(selector.currentSemitone.load(), 1);
-  EXPECT_EQ(selector.noteState.load(), kStateSemitone);
+  EXPECT_EQ(selector.noteState.load(), NoteState::Semitone);
   lookAtKey(3);
   EXPECT_THAT(player.take(), ElementsAre("off 61 1", "on 64 70 1"));
 }
