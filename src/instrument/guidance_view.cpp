@@ -270,7 +270,9 @@ void GuidanceView::drawRepetition(Graphics& g, const SongSnapshot& s, const Guid
   const LayoutGeometry& geo = layout_.geometry();
   Point q{geo.width / 2, geo.height / 2};
   const NoteState state = selector_.noteState.load();
-  if (s.noteCounter > 0 && state != NoteState::Centre && s.memoryState < 2) {
+  // The mark follows the answer only while the sequence is still being answered.
+  const bool answering = s.memoryState == MemoryState::Wrong || s.memoryState == MemoryState::Correct;
+  if (s.noteCounter > 0 && state != NoteState::Centre && answering) {
     if (state == NoteState::Key) q = layout_.keyPoint(selector_.currentKey.load() + 1);
     else if (state == NoteState::Semitone) q = layout_.keyPoint(-selector_.currentKey.load());
     else if (state == NoteState::Released) {

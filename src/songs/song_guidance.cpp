@@ -282,7 +282,7 @@ void SongSession::memoryGestureLocked(const PlayerGesture& g) {
   const bool rest = m[static_cast<size_t>(counter_)].keyIndex == kRestKey;
   // Looking away between notes is no answer, unless a rest is due.
   if (g.kind == PlayerGesture::Kind::Rest && !rest) return;
-  memoryState_ = correctFor(g, counter_) ? 1 : 0;
+  memoryState_ = correctFor(g, counter_) ? MemoryState::Correct : MemoryState::Wrong;
   feedbackPending_ = true;
   lastGesture_ = clock_.millis();
   feedback_ = MemoryFeedback::None;
@@ -329,17 +329,17 @@ void SongSession::memoryFeedback() {
   if (!feedbackPending_ || static_cast<double>(now - lastGesture_) < secondsPerQuarter_ * 500.0) return;
   const int size = static_cast<int>(ex_.melody.size());
   switch (memoryState_) {
-    case 1:
+    case MemoryState::Correct:
       ++counter_;
       if (counter_ < size && ex_.melody[static_cast<size_t>(counter_)].keyIndex == kRestKey) ++counter_;
       if (counter_ < memorySpan_) {
         feedback_ = MemoryFeedback::Correct;
         feedbackPending_ = false;
       } else {
-        memoryState_ = 2;
+        memoryState_ = MemoryState::SequenceRepeated;
       }
       break;
-    case 2:
+    case MemoryState::SequenceRepeated:
       if (memorySpan_ < size) {
         memorySpan_ = std::min(memorySpan_ + c_.notesPerStep, size);
         counter_ = progressValue_;
@@ -348,15 +348,15 @@ void SongSession::memoryFeedback() {
         feedbackPending_ = false;
         lastGuided_ = -1;
       } else {
-        memoryState_ = 3;
+        memoryState_ = MemoryState::MelodyComplete;
       }
       break;
-    case 3:
+    case MemoryState::MelodyComplete:
       counter_ = progressValue_;
       feedback_ = MemoryFeedback::MelodyDone;
       feedbackPending_ = false;
       break;
-    default:
+    case MemoryState::Wrong:
       counter_ = progressValue_;
       feedback_ = MemoryFeedback::Wrong;
       feedbackPending_ = false;
@@ -446,7 +446,7 @@ void SongSession::setProgressLocked(int value) {
   const int size = static_cast<int>(ex_.melody.size());
   if (mode_ == ExerciseMode::MemoryGame) {
     value = std::min(value, size - c_.notesPerStep);
-    memoryState_ = 1;
+    memoryState_ = MemoryState::Correct;
   } else {
     value = std::min(value, size - 2);
   }
@@ -575,7 +575,8 @@ std::string informationText(const SongSnapshot& s, const std::string& instrument
   std::snprintf(tempo, sizeof tempo, "%.2f", static_cast<double>(s.tempo));
   std::string text = name + "\n" + s.title + "\n" + s.composer + "\nTempo: " + tempo;
   if (s.mode == ExerciseMode::MemoryGame) {
-    text += "\nProgress: " + std::to_string(s.memoryState == 3 ? s.melodyLength : s.memorySpan - 1) + " / " +
+    const bool complete = s.memoryState == MemoryState::MelodyComplete;
+    text += "\nProgress: " + std::to_string(complete ? s.melodyLength : s.memorySpan - 1) + " / " +
             std::to_string(s.melodyLength);
   } else if (s.playing || s.paused) {
     text += "\nProgress: " + std::to_string(static_cast<int>(std::trunc(s.progress * 100.0f))) + "%";

@@ -46,7 +46,7 @@ void SongSession::exerciseLoaded() {
   guideChord_ = -1;
   counter_ = progressValue_ = 0;
   memorySpan_ = set_.memorySpan;
-  memoryState_ = 1;
+  memoryState_ = MemoryState::Correct;
   justNew_ = feedbackPending_ = false;
   feedback_ = MemoryFeedback::None;
   played_.clear();
@@ -198,7 +198,7 @@ void SongSession::startStopLocked(bool on) {
   host_.setSongRunning(on);
   ritenuto_ = soloNow_ = freePart_ = false;
   result_.totalScore = 0;
-  memoryState_ = 1;
+  memoryState_ = MemoryState::Correct;
   setSecondsPerQuarter(tempo_);
   audioStarted_ = false;
   if (mode_ == ExerciseMode::MemoryGame) {

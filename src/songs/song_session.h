@@ -34,6 +34,14 @@
 
 namespace sorvane {
 
+// The memory game's judgement of the answer so far.
+enum class MemoryState {
+  Wrong,             // the last note was not the one demonstrated
+  Correct,           // every note so far was right
+  SequenceRepeated,  // the whole demonstrated sequence was repeated
+  MelodyComplete,    // the sequence was the whole melody
+};
+
 // Feedback marks of the memory game.
 enum class MemoryFeedback { None, Correct, SequenceDone, MelodyDone, Wrong };
 
@@ -100,7 +108,7 @@ struct SongSnapshot {
   int noteCounter = 0;
   int progressValue = 0;     // the Progress parameter
   int memorySpan = 2;
-  int memoryState = 1;       // 0 wrong, 1 correct so far, 2 sequence repeated, 3 melody complete
+  MemoryState memoryState = MemoryState::Correct;
   MemoryFeedback feedback = MemoryFeedback::None;
   int64_t feedbackMillis = -1;
   int remainingInSequence = 0;
@@ -247,7 +255,8 @@ class SongSession {
   int expected_[2] = {-1, -1};
   int robotNote_ = -1;
   // Practice and memory game.
-  int counter_ = 0, progressValue_ = 0, memorySpan_ = 2, memoryState_ = 1;
+  int counter_ = 0, progressValue_ = 0, memorySpan_ = 2;
+  MemoryState memoryState_ = MemoryState::Correct;
   bool justNew_ = false, feedbackPending_ = false;
   int64_t lastGesture_ = -1000000, lastGazeNote_ = -1000000;
   int practicePlayed_ = -1;

@@ -476,7 +476,7 @@ TEST_F(SongRunTest, MemoryGameGrowsItsSpanUntilTheMelodyIsDone) {
     }
     frame();
     s = session.snapshot();
-    EXPECT_EQ(s.memoryState, round < 2 ? 2 : 3);
+    EXPECT_EQ(s.memoryState, round < 2 ? MemoryState::SequenceRepeated : MemoryState::MelodyComplete);
   }
   EXPECT_EQ(spans, (std::vector<int>{3, 5, 7}));
   EXPECT_EQ(session.snapshot().feedback, MemoryFeedback::MelodyDone);
