@@ -195,7 +195,7 @@ void AppView::fillViewState() {
   view_.debug = m.debugInfo;
   view_.diagnostics.colouredChrono = m.colouredChronometer;
   view_.diagnostics.guideLead = m.visualHelpSpeed;
-  view_.diagnostics.guideStyle = m.visualGuide ? (r.shortGuideLine ? 0 : 1) : 3;
+  view_.diagnostics.guideStyle = guideStyleFor(m.visualGuide, r.shortGuideLine);
   view_.diagnostics.songPosition = p_.songRun.hasSong() ? std::max(p_.songRun.snapshot().position, 0.0) : 0.0;
   view_.diagnostics.helpCircleTime = 0.2f;  // the look-ahead threshold, seconds
   view_.diagnostics.fixationSamples = gaze.filter().fixationSamples();
@@ -221,7 +221,7 @@ void AppView::fillViewState() {
 GuidanceViewState AppView::guidanceState() const {
   const KeyboardModes& m = p_.modes;
   GuidanceViewState v;
-  v.guideStyle = m.visualGuide ? (p_.record.shortGuideLine ? 0 : 1) : 3;
+  v.guideStyle = guideStyleFor(m.visualGuide, p_.record.shortGuideLine);
   v.flashing = m.flashing;
   v.colouredChrono = m.colouredChronometer;
   v.lyricsOnNotes = p_.record.lyricsOnNotes;

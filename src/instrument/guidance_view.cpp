@@ -160,7 +160,7 @@ void GuidanceView::drawLyrics(Graphics& g, const SongSnapshot& s) const {
 void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   drawLyrics(g, s);
   const GuideSnapshot& gd = s.guide;
-  if (v.guideStyle >= 3 || !gd.active) return;
+  if (v.guideStyle == GuideStyle::None || !gd.active) return;
   const double p = s.position;
   const Point t0 = target(gd.target, gd.previousTarget);
   const Point prev = target(gd.previousTarget, gd.target);
@@ -177,9 +177,9 @@ void GuidanceView::drawRhythm(Graphics& g, const SongSnapshot& s, const Guidance
     g.setColor(kWhite);
     bar(g, gp, t1, 0.02f * diameter());
     arrowPair(g, gp, t1);
-  } else if (v.guideStyle == 1 || !hasNext) {
+  } else if (v.guideStyle == GuideStyle::LongLine || !hasNext) {
     arrowPair(g, gp, t0);
-    if (v.guideStyle == 1 && hasNext && p > gd.start) arrowPair(g, t0, t1);
+    if (v.guideStyle == GuideStyle::LongLine && hasNext && p > gd.start) arrowPair(g, t0, t1);
   } else {
     shortArrowPair(g, gp, t1);
   }
@@ -200,7 +200,7 @@ void GuidanceView::lyricBoxes(Graphics& g, const SongSnapshot& s, const Guidance
 // running out; the target of the next entry shakes once it is due.
 void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   const GuideSnapshot& gd = s.guide;
-  if (v.guideStyle >= 3) return;
+  if (v.guideStyle == GuideStyle::None) return;
   if (s.slaveMode && s.noteCounter >= s.melodyLength && s.practicePlayed >= 0) {
     // The teacher stepped past the last note: the mark rests where it ended.
     guideMark(g, target(s.practicePlayedKey, s.practicePlayedPreviousKey), false);
@@ -227,7 +227,7 @@ void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const Guidan
   if (played && (s.slaveMode || static_cast<float>(since) < playedMs)) {
     guideMark(g, fp, flashOn);
     timeSector(g, fp, e, 0.05f * diameter(), v.colouredChrono ? chronoColour(gd.target, v) : grey(180));
-    if (v.guideStyle == 0) shortArrowPair(g, fp, t0);
+    if (v.guideStyle == GuideStyle::ShortLine) shortArrowPair(g, fp, t0);
     else arrowPair(g, fp, t0);
     lyric(fp);
   } else if (played) {
@@ -255,7 +255,7 @@ void GuidanceView::drawPractice(Graphics& g, const SongSnapshot& s, const Guidan
 
 void GuidanceView::drawDemonstration(Graphics& g, const SongSnapshot& s, const GuidanceViewState& v) const {
   const GuideSnapshot& gd = s.guide;
-  if (v.guideStyle >= 3 || !gd.active) return;
+  if (v.guideStyle == GuideStyle::None || !gd.active) return;
   const Point gp = target(gd.target, gd.previousTarget);
   guideMark(g, gp, false);
   const double beats = s.progressValue + std::max(s.position, 0.0);

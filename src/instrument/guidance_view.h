@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "instrument/guide_style.h"
 #include "instrument/note_layout.h"
 #include "instrument/note_names.h"
 #include "instrument/note_selection.h"
@@ -21,7 +22,7 @@
 namespace sorvane {
 
 struct GuidanceViewState {
-  int guideStyle = 1;             // 0 with "short Line", 1 without, 3 visual guide off
+  GuideStyle guideStyle = GuideStyle::LongLine;
   bool flashing = false;          // "Flashing;Visual Help"
   bool colouredChrono = false;    // the coloured chronometer shortcut
   bool lyricsOnNotes = false;     // "Lyrics;on Notes"

@@ -335,7 +335,7 @@ std::string InstrumentView::diagnosticText(const InstrumentViewState& s) const {
   char pos[32];
   std::snprintf(pos, sizeof pos, "%.1f", d.songPosition);
   return "Aftertouch: " + i(selector_.currentVelocity.load()) + "\nvibrato: " + i(selector_.vibrato.load()) +
-         "\nColoredCrono: " + (d.colouredChrono ? "ON" : "OFF") + "\nPathLength: " + i(d.guideStyle) +
+         "\nColoredCrono: " + (d.colouredChrono ? "ON" : "OFF") + "\nPathLength: " + i(static_cast<int>(d.guideStyle)) +
          "\nLoop FR: " + i(d.frameRate) + "\nGaze FR: " + i(d.gazeFrameRate) +
          "\nMinVol(3,4): " + i(selector_.minVelocity()) + "\nMaxVol(5,6): " + i(selector_.maxVelocity()) +
          "\nFixation Samples: " + i(d.fixationSamples) + "\nDispersionFactor: " + i(100 * d.dispersionFactor) +

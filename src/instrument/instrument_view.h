@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/guide_style.h"
 #include "instrument/note_layout.h"
 #include "instrument/note_names.h"
 #include "instrument/note_selection.h"
@@ -22,7 +23,7 @@ namespace sorvane {
 // fill them in each frame (zero until then).
 struct DiagnosticValues {
   bool colouredChrono = false;
-  int guideStyle = 0;
+  GuideStyle guideStyle = GuideStyle::ShortLine;
   float frameRate = 0;
   int gazeFrameRate = 0;
   int fixationSamples = 0;

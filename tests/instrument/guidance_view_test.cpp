@@ -88,7 +88,7 @@ TEST_F(GuidanceViewTest, FlashingInnerDiscFollowsTheQuarterBeats) {
 TEST_F(GuidanceViewTest, WithoutTheVisualGuideOnlyLyricsAreDrawn) {
   rhythmAt(1.0);
   s.lyrics = "Alas my love";
-  v.guideStyle = 3;
+  v.guideStyle = GuideStyle::None;
   const RecordingGraphics g = draw();
   EXPECT_TRUE(g.of("circle").empty());
   EXPECT_TRUE(g.of("arrow").empty());
