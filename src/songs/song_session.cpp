@@ -1,9 +1,13 @@
+// SongSession's core: construction, the records of a loaded song, the
+// controls, the mode choice, the per-frame and per-gesture dispatch to the
+// modes, and the guide notes every mode sounds. The clock, the run with
+// rhythm, practice, the memory game and the snapshot have files of their own
+// (song_session_*.cpp).
+
 #include "songs/song_session.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "songs/key_state.h"
+#include <vector>
 
 namespace sorvane {
 
@@ -62,312 +66,162 @@ void SongSession::setControls(const SessionControls& c) {
   c_ = c;
 }
 
-void SongSession::setSecondsPerQuarter(double tempo) {
-  // A tempo of 0 keeps the previous pace: nothing ever divides by it.
-  if (tempo > 0) secondsPerQuarter_ = 60.0 / tempo;
-}
-
-// ---------------------------------------------------------------- clock pass
-
-void SongSession::clockPass() {
-  Lock lk(mutex_, std::try_to_lock);
-  if (!lk.owns_lock()) return;
-  const int64_t now = clock_.millis();
-  if (playing_ && !paused_) {
-    const double old = position_;
-    const bool first = firstPass_;
-    if (first) {
-      ritenutoTempo_ = tempo_;
-      position_ = static_cast<double>(now - startMillis_) / secondsPerQuarter_ / 1000.0;
-      firstPass_ = false;
-    } else if (tempo_ > 0) {
-      position_ += static_cast<double>(now - lastTick_) / secondsPerQuarter_ / 1000.0;
-    }
-    if (mode_ == ExerciseMode::PlayWithRhythm) lyricFlags();
-    // On the first pass the old position is that of the stopped run: no quarter was crossed.
-    if (ritenuto_ && !first && position_ - std::trunc(old) > 1.0) {
-      ritenutoTempo_ *= 0.9f;
-      setSecondsPerQuarter(ritenutoTempo_);
-    }
-    progress_ = ex_.songLength > 0 ? static_cast<float>(std::min(position_ / ex_.songLength, 1.0)) : 0.0f;
-    if (host_.audioLoaded() && audioStarted_) host_.followSongPosition(position_);
-    if (mode_ != ExerciseMode::MemoryGame && (!pastEnd() || (host_.audioLoaded() && audioStarted_))) step();
-  }
-  lastTick_ = now;
-}
-
-bool SongSession::pastEnd() const {
-  if (ex_.melody.empty()) return false;
-  const ExerciseNote& last = ex_.melody.back();
-  if (position_ <= last.start + last.duration) return false;
-  return !song_.accompanimentPresent || position_ > song_.length;
-}
-
-// Solo and ritenuto follow the lyric line the position lies in.
-void SongSession::lyricFlags() {
-  bool solo = false, ritenuto = false;
-  for (const LyricLine& l : ex_.lyrics) {
-    if (position_ < l.start || position_ >= l.end) continue;
-    solo = l.text == "_solo";
-    ritenuto = l.text == "_ritenuto";
-  }
-  soloNow_ = solo;
-  ritenuto_ = ritenuto;
-}
-
-void SongSession::step() {
-  const float len = ex_.metronomeLength;
-  float loop = static_cast<float>(position_);
-  if (len > 0) loop = static_cast<float>(position_ - static_cast<int>(position_ / len) * static_cast<double>(len));
-  const bool rhythm = mode_ == ExerciseMode::PlayWithRhythm && playing_;
-  if (!host_.audioLoaded() && rhythm) accompanimentStep();
-  if (rhythm) tempoMapStep();
-  if (c_.metronomeVolume > 0 && !ex_.metronome.empty()) metronomeStep(loop);
-  layoutStep(loop);
-  previousLoop_ = loop;
-}
-
-void SongSession::accompanimentStep() {
-  for (AccompanimentTrack& t : song_.tracks) {
-    const bool drums = t.name == "Drumset";
-    const int shift = drums ? 0 : c_.transpose % 12;
-    const int slot = c_.midiOut && t.instrument > 15 ? 13 : t.instrument;
-    const bool bank = !c_.midiOut && host_.bankLoaded(t.instrument);
-    while (t.nextEvent < static_cast<int>(t.events.size()) && position_ >= t.events[t.nextEvent].time) {
-      const SongNoteEvent& e = t.events[t.nextEvent];
-      const int note = e.note + shift;
-      if (e.on) {
-        const int volume = drums ? c_.metronomeVolume : c_.accompanimentVolume;
-        if (bank) host_.bankNoteOn(t.instrument, note, volume * 0.1f);
-        else if (c_.accompanimentVolume != 0) host_.midiNoteOn(slot + 1, note, c_.accompanimentVolume * 12);
-      } else {
-        if (bank) host_.bankNoteOff(t.instrument, note);
-        else if (c_.accompanimentVolume != 0) host_.midiNoteOff(slot + 1, note);
-      }
-      ++t.nextEvent;
-    }
-  }
-}
-
-void SongSession::tempoMapStep() {
-  const std::vector<TempoChange>& map = song_.tempoMap;
-  while (nextTempoChange_ < map.size() && position_ >= map[nextTempoChange_].position) {
-    if (referenceTempo_ > 0) {
-      tempo_ = map[nextTempoChange_].bpm / referenceTempo_ * playingTempoBase_;
-      setSecondsPerQuarter(tempo_);
-    }
-    ++nextTempoChange_;
-  }
-}
-
-void SongSession::metronomeStep(float loop) {
-  const bool midi = c_.midiOut || c_.metronomeToMidi;
-  for (const MetronomeNote& m : ex_.metronome) {
-    if (crossed(loop, m.start)) {
-      if (midi) {
-        host_.midiNoteOn(m.instrument + 1, m.note, static_cast<int>(c_.metronomeVolume * m.velocity * 0.1f));
-      } else if (host_.bankLoaded(m.instrument)) {
-        host_.bankNoteOn(m.instrument, m.note, m.velocity / 127.0f * c_.metronomeVolume * 0.1f);
-      }
-    } else if (crossed(loop, m.end)) {
-      if (midi) host_.midiNoteOff(m.instrument + 1, m.note);
-      else if (host_.bankLoaded(m.instrument)) host_.bankNoteOff(m.instrument, m.note);
-    }
-  }
-}
-
-void SongSession::layoutStep(float loop) {
-  const int count = static_cast<int>(ex_.layouts.size());
-  if (count < 2) return;
-  const int candidate = (currentLayout_ + 1) % count;
-  if (!crossed(loop, ex_.layouts[static_cast<size_t>(candidate)].start)) return;
-  currentLayout_ = candidate;
-  host_.setCurrentLayout(candidate);
-}
-
-// ---------------------------------------------------------------- run control
-
-void SongSession::startStop(bool on) {
+void SongSession::selectMode(ExerciseMode mode) {
   Lock lk(mutex_);
-  startStopLocked(on);
-}
-
-void SongSession::startStopLocked(bool on) {
-  const int64_t now = clock_.millis();
-  stopPlay_ = on;
-  host_.setSongRunning(on);
-  ritenuto_ = soloNow_ = freePart_ = false;
-  result_.totalScore = 0;
-  memoryState_ = MemoryState::Correct;
-  setSecondsPerQuarter(tempo_);
-  audioStarted_ = false;
-  if (mode_ == ExerciseMode::MemoryGame) {
-    counter_ = progressValue_;
-    lastGuided_ = -1;
-    host_.setGazePlaying(false);
-    playing_ = on;
-    if (on) {
-      startMillis_ = now;
-      firstPass_ = true;
-    } else {
-      switchGuideNote(1000, -1);
-      host_.setGazePlaying(true);
-    }
-    return;
-  }
-  if (mode_ == ExerciseMode::PracticeWithoutRhythm && on) {
-    counter_ = progressValue_;
+  mode_ = mode;
+  counter_ = progressValue_ = 0;
+  if (mode == ExerciseMode::PracticeWithoutRhythm) visualGuide_ = true;
+  if (mode == ExerciseMode::MemoryGame) {
+    c_.audioGuide = true;
     resultAvailable_ = false;
-    lastGuided_ = -1;
-    practicePlayed_ = -1;
-    if (host_.audioLoaded()) {
-      c_.metronomeVolume = 0;
-      host_.setMetronomeVolume(0);
+    memorySpan_ = static_cast<int>(
+        std::min<size_t>(ex_.melody.size(), static_cast<size_t>(std::max(c_.notesPerStep + 1, 2))));
+  }
+}
+
+void SongSession::setVisualGuide(bool on) {
+  Lock lk(mutex_);
+  visualGuide_ = on;
+}
+
+void SongSession::update() {
+  Lock lk(mutex_);
+  if (c_.freePlay || !ex_.loaded) return;
+  const int64_t now = clock_.millis();
+  // The audio starts the audio offset before position 0; the song marker goes out once per run.
+  if (playing_ && mode_ != ExerciseMode::MemoryGame && stopPlay_ && !audioStarted_ && !songStartSent_) {
+    const double lead = -set_.audioOffsetMilliQuarters / 1000.0;
+    if (position_ >= lead && position_ < 16) {
       host_.controlChange(1, 115, 127);
-      audioStarted_ = true;
-      host_.startAudio(false);  // it plays freely: this mode has no clock
-    }
-    return;
-  }
-  if (!on) {
-    stopRun(true);
-    paused_ = false;  // nothing is left to resume
-    return;
-  }
-  host_.controlChange(1, 112, 127);
-  host_.muteOff();
-  host_.stopAudio();
-  host_.rewindAudio();
-  followTempoWithAudio();
-  songStartSent_ = false;
-  played_.clear();
-  resultAvailable_ = false;
-  allNotesOff();
-  startMillis_ = now + static_cast<int64_t>(ex_.countDown * secondsPerQuarter_ * 1000.0);
-  resetKeyState();
-  lastGuided_ = -1;
-  previousLoop_ = -1000;
-  firstPass_ = true;
-  playing_ = true;
-}
-
-void SongSession::resetKeyState() {
-  buildKeyState(keys_, ex_.keyState.used.size(), ex_.layouts, ex_.melody, set_.activeAllNotes);
-  ++keysVersion_;
-}
-
-void SongSession::allNotesOff() { host_.allNotesOff(); }
-
-void SongSession::resetTracks() {
-  for (AccompanimentTrack& t : song_.tracks) t.nextEvent = 0;
-}
-
-void SongSession::stopRun(bool full) {
-  audioStarted_ = false;
-  host_.stopAudio();
-  if (c_.midiOut) allNotesOff();
-  if (full) {
-    host_.controlChange(1, 116, 127);
-    host_.rewindAudio();
-    tempo_ = std::round(playingTempoBase_);
-    setSecondsPerQuarter(tempo_);
-    followTempoWithAudio();
-    nextTempoChange_ = 0;
-    allNotesOff();
-    resetTracks();
-    if (c_.freePlay) return;
-  }
-  switchGuideNote(1000, -1);
-  host_.releaseRunNotes(c_.audioGuide);
-  scoreLocked();
-  if (full) {
-    position_ = -1000;
-    progress_ = 0;
-  }
-  playing_ = false;
-}
-
-void SongSession::scoreLocked() {
-  if (played_.empty() || !(playing_ || paused_)) {
-    resultAvailable_ = false;  // a stop without a score shows none
-    return;
-  }
-  result_ = scoreRun(ex_.melody, played_, position_, secondsPerQuarter_, scratch_, &timings_);
-  resultAvailable_ = true;
-}
-
-void SongSession::setPaused(bool on) {
-  Lock lk(mutex_);
-  if (mode_ != ExerciseMode::PlayWithRhythm || on == paused_) return;
-  if (on) {
-    host_.setGazePlaying(false);
-    stopRun(false);
-    paused_ = true;
-    return;
-  }
-  paused_ = false;
-  freePart_ = false;  // a later pause is the player's own
-  resultAvailable_ = false;
-  host_.setGazePlaying(true);
-  if (!stopPlay_) return;
-  playing_ = true;
-  if (host_.audioLoaded()) {
-    audioStarted_ = true;
-    host_.followSongPosition(position_);
-    host_.startAudio(true);
-  }
-}
-
-void SongSession::seek(int milliseconds) {
-  Lock lk(mutex_);
-  // Without a run there is no position to move (a stopped run sits at -1000).
-  if (!stopPlay_ || mode_ != ExerciseMode::PlayWithRhythm) return;
-  allNotesOff();
-  const double before = position_;
-  position_ += milliseconds / 1000.0 / secondsPerQuarter_;
-  firstPass_ = false;
-  if (position_ < 0) {
-    position_ = 0;
-    startStopLocked(true);
-    return;
-  }
-  position_ = std::min(position_, static_cast<double>(ex_.songLength));
-  if (position_ < before) {
-    const auto from = std::remove_if(played_.begin(), played_.end(),
-                                     [&](const PlayedNote& p) { return p.position >= position_; });
-    if (from != played_.end()) {
-      played_.erase(from, played_.end());
-      scoreLocked();
+      songStartSent_ = true;
+      if (host_.audioLoaded()) {
+        audioStarted_ = true;
+        // Where the song is now, before the first block is fed: the clock
+        // pass publishes it only from now on.
+        host_.followSongPosition(position_);
+        host_.startAudio(true);
+      }
     }
   }
-  progress_ = ex_.songLength > 0 ? static_cast<float>(position_ / ex_.songLength) : 1.0f;
-  if (progress_ > 1) {
-    progress_ = 1;
+  if (playing_ && mode_ == ExerciseMode::PlayWithRhythm && pastEnd() &&
+      (host_.audioFinished() || !host_.audioLoaded())) {
     stopRun(true);
-    return;
+    endMillis_ = now;
+    stopPlay_ = false;
+    host_.setSongRunning(false);
   }
-  for (AccompanimentTrack& t : song_.tracks) {
-    if (!host_.bankLoaded(t.instrument) && !c_.midiOut) break;
-    int index = 0;
-    for (int i = 0; i < static_cast<int>(t.events.size()) && t.events[i].time <= position_; ++i) index = i;
-    t.nextEvent = index;
+  switch (mode_) {
+    case ExerciseMode::PlayWithRhythm:
+      if (playing_) {
+        freePartCheck();
+        if (playing_) guideRhythm();
+      }
+      break;
+    case ExerciseMode::PracticeWithoutRhythm:
+      if (stopPlay_ && slaving() && counter_ == 0 && !ex_.melody.empty()) {
+        counter_ = progressValue_ = 1;
+        slaveCounterChanged();
+      }
+      if (stopPlay_) guidePractice(counter_);
+      break;
+    case ExerciseMode::MemoryGame:
+      if (playing_) {
+        memoryDemonstration();
+      } else {
+        memoryFeedback();
+        guide_.active = false;
+        guide_.entry = counter_;
+      }
+      break;
   }
 }
 
-void SongSession::setTempo(float bpm) {
+void SongSession::playerGesture(const PlayerGesture& g) {
   Lock lk(mutex_);
-  tempo_ = std::max(bpm, 0.0f);
-  setSecondsPerQuarter(tempo_);
-  if (tempo_ <= 0) return;
-  playingTempoBase_ = tempo_;
-  followTempoWithAudio();
+  if (c_.freePlay || !ex_.loaded) return;
+  const int64_t now = clock_.millis();
+  // One gesture can start several player notes (a power chord, a chord key):
+  // it is one answer, not several.
+  if (g.keyIndex() == lastGestureKey_ && now == lastGestureMillis_) return;
+  lastGestureKey_ = g.keyIndex();
+  lastGestureMillis_ = now;
+  switch (mode_) {
+    case ExerciseMode::PlayWithRhythm:
+      if (playing_ && !paused_ && !unscoredNow_ && !soloNow_)
+        recordPlayedNote(played_, PlayedNote{g.keyIndex(), static_cast<float>(position_)});
+      break;
+    case ExerciseMode::PracticeWithoutRhythm:
+      if (stopPlay_) practiceGestureLocked(g);
+      break;
+    case ExerciseMode::MemoryGame:
+      if (g.kind != PlayerGesture::Kind::Rest) lastGazeNote_ = now;
+      if (!playing_) memoryGestureLocked(g);
+      break;
+  }
 }
 
-// The recording was made at the reference tempo: it is stretched to the
-// tempo the run plays at (adaptMidiTempo or the player's Tempo), so the clock
-// never has to pull it along.
-void SongSession::followTempoWithAudio() {
-  if (referenceTempo_ > 0 && tempo_ > 0) host_.setAudioTempoRatio(tempo_ / referenceTempo_);
+bool SongSession::correctFor(const PlayerGesture& g, int entry) const {
+  if (entry < 0 || entry >= static_cast<int>(ex_.melody.size())) return false;
+  const int k = ex_.melody[static_cast<size_t>(entry)].keyIndex;
+  switch (g.kind) {
+    case PlayerGesture::Kind::Centre: return k == kCentreKey;
+    case PlayerGesture::Kind::Key: return g.key + 1 == k;
+    case PlayerGesture::Kind::Semitone: return -g.key == k;
+    case PlayerGesture::Kind::Rest: return k == kRestKey;
+    default: return false;
+  }
+}
+
+const KeyLayout* SongSession::currentKeyLayout() const {
+  if (ex_.layouts.empty()) return nullptr;
+  const int last = static_cast<int>(ex_.layouts.size()) - 1;
+  return &ex_.layouts[static_cast<size_t>(std::clamp(currentLayout_, 0, last))];
+}
+
+// Chord index of an entry's key, -1 when it is no chord key.
+int SongSession::chordOfEntry(int entry) const {
+  const std::vector<ExerciseNote>& m = ex_.melody;
+  if (entry < 0 || entry >= static_cast<int>(m.size())) return -1;
+  const int k = m[static_cast<size_t>(entry)].keyIndex;
+  return k > 0 && k <= static_cast<int>(set_.chords.size()) ? k - 1 : -1;
+}
+
+// MIDI note of a melody entry's target (1000 for a rest or no note).
+int SongSession::midiNoteOf(int entry) const {
+  const std::vector<ExerciseNote>& m = ex_.melody;
+  // A centre entry repeats the note before it.
+  while (entry > 0 && m[static_cast<size_t>(entry)].keyIndex == kCentreKey) --entry;
+  if (entry < 0 || entry >= static_cast<int>(m.size())) return 1000;
+  const int k = m[static_cast<size_t>(entry)].keyIndex;
+  const KeyLayout* l = currentKeyLayout();
+  if (k == kRestKey || k == kCentreKey || !l) return 1000;
+  if (k > 0 && k <= static_cast<int>(set_.chords.size())) return set_.chords[static_cast<size_t>(k - 1)].triggerNote;
+  const size_t o = static_cast<size_t>(k > 0 ? k - 1 : -k - 1);
+  if (o >= l->offsets.size()) return 1000;
+  return l->offsets[o] + l->root + c_.transpose + (k < 0 ? 1 : 0);
+}
+
+void SongSession::switchGuideNote(int note, int chord, bool again) {
+  if (note == guideNote_ && chord == guideChord_ && !again) return;
+  const auto each = [&](int n, int ch, bool on) {
+    if (n == 1000) return;
+    if (ch >= 0 && ch < static_cast<int>(set_.chords.size())) {
+      for (int x : set_.chords[static_cast<size_t>(ch)].notes) on ? host_.guideNoteOn(x) : host_.guideNoteOff(x);
+    } else {
+      on ? host_.guideNoteOn(n) : host_.guideNoteOff(n);
+    }
+  };
+  each(guideNote_, guideChord_, false);
+  guideNote_ = note;
+  guideChord_ = chord;
+  if (c_.audioGuide) each(note, chord, true);
+}
+
+void SongSession::setExpected(int first, int second) {
+  if (first == expected_[0] && second == expected_[1]) return;
+  expected_[0] = first;
+  expected_[1] = second;
+  host_.setExpectedNotes(first, second);
 }
 
 ScoreResult SongSession::result() const {

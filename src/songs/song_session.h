@@ -189,7 +189,16 @@ class SongSession {
 
  private:
   using Lock = std::unique_lock<std::mutex>;
-  // Clock.
+  // Private members run with the lock held. Core (song_session.cpp): the
+  // guide notes every mode sounds.
+  const KeyLayout* currentKeyLayout() const;
+  int chordOfEntry(int entry) const;
+  int midiNoteOf(int entry) const;
+  // `again`: sound the note anew even when it is the one sounding.
+  void switchGuideNote(int note, int chord, bool again = false);
+  void setExpected(int first, int second);
+  bool correctFor(const PlayerGesture& g, int entry) const;
+  // Clock (song_session_clock.cpp).
   void step();
   void accompanimentStep();
   void tempoMapStep();
@@ -198,32 +207,28 @@ class SongSession {
   bool crossed(float loop, float t) const { return loop >= t && (t > previousLoop_ || previousLoop_ > loop); }
   void lyricFlags();
   bool pastEnd() const;
-  // Run control, with the lock held.
+  void setSecondsPerQuarter(double tempo);
+  void followTempoWithAudio();
+  // Run control and the guidance with rhythm (song_session_run.cpp).
   void startStopLocked(bool on);
   void stopRun(bool full);
   void scoreLocked();
   void resetKeyState();
   void allNotesOff();
-  void setSecondsPerQuarter(double tempo);
-  void followTempoWithAudio();
   void resetTracks();
-  // Guidance.
-  int midiNoteOf(int entry) const;
-  // `again`: sound the note anew even when it is the one sounding.
-  void switchGuideNote(int note, int chord, bool again = false);
   void guideRhythm();
-  void guidePractice(int entry);
   void phraseStart(size_t entry);
   void freePartCheck();
-  void memoryDemonstration();
-  void memoryFeedback();
+  // Practice without rhythm and the Progress parameter (song_session_practice.cpp).
+  void guidePractice(int entry);
   void practiceGestureLocked(const PlayerGesture& g);
-  void memoryGestureLocked(const PlayerGesture& g);
-  bool correctFor(const PlayerGesture& g, int entry) const;
-  void setExpected(int first, int second);
   void setProgressLocked(int value);
   void slaveCounterChanged();
   bool slaving() const { return c_.slaveMode && mode_ == ExerciseMode::PracticeWithoutRhythm; }
+  // Memory game (song_session_memory.cpp).
+  void memoryDemonstration();
+  void memoryFeedback();
+  void memoryGestureLocked(const PlayerGesture& g);
 
   const Clock& clock_;
   SongSessionHost& host_;
