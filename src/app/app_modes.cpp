@@ -78,11 +78,11 @@ void AppModes::handle(const Command& c) {
       setAudioGuide(c.value != 0);
       break;
     case CommandKind::PracticeModeSet: {
-      const int mode = std::clamp(c.value, 0, 2);
-      songRun_.selectMode(static_cast<ExerciseMode>(mode));
+      const auto mode = static_cast<ExerciseMode>(std::clamp(c.value, 0, 2));
+      songRun_.selectMode(mode);
       // Practice without rhythm shows the guide; the memory game plays it.
-      if (mode == 1) m_.visualGuide = true;
-      if (mode == 2) setAudioGuide(true);
+      if (mode == ExerciseMode::PracticeWithoutRhythm) m_.visualGuide = true;
+      if (mode == ExerciseMode::MemoryGame) setAudioGuide(true);
       break;
     }
     case CommandKind::NotesPerStepSet:

@@ -193,7 +193,7 @@ void AppPages::showMainScreen() {
   progress.value = run.progressValue;
   progress.step = std::clamp(r.notesPerStep, 1, 15);
   PracticeSettingsState& practice = p_.songs.screen().practice;
-  practice.mode = static_cast<int>(run.mode);
+  practice.mode = run.mode;
   practice.visualGuide = p_.modes.visualGuide;
   practice.audioGuide = p_.modes.audioGuide;
   practice.silenceErrors = p_.play.routing().silenceErrors.load();

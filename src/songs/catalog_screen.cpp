@@ -37,7 +37,7 @@ void CatalogScreen::setupPracticeSettings(const ControlFactory& f) {
   const std::pair<const char*, float> modes[] = {
       {"Play;with rhythm", 0.1f}, {"Practice;without rhythm", 0.095f}, {"Memory;game", 0.1f}};
   for (const auto& [text, size] : modes) modeGroup_.add(f.button({text, 0.5f, 0.5f, size}), f.ui());
-  modeGroup_.select(practice.mode);
+  modeGroup_.select(static_cast<int>(practice.mode));
   visualGuide_ = f.button({"Visual Guide", 0.93f, 0.63f, 0.1f});
   audioGuide_ = f.button({"Audio Guide", 0.81f, 0.63f, 0.1f});
   silenceErrors_ = f.button({"Silence Errors", 0.69f, 0.63f, 0.1f});
@@ -66,9 +66,12 @@ bool CatalogScreen::practiceSettingsOffered() const {
 // The controls show the application's state; a firing posts the new value.
 void CatalogScreen::updatePracticeSettings(UiContext& ui, CommandSink& out) {
   const PracticeSettingsState& p = practice;
-  if (modeGroup_.selectedIndex != p.mode) modeGroup_.select(p.mode);
+  // The mode buttons stand in the modes' order.
+  const int modeIndex = static_cast<int>(p.mode);
+  const bool rhythm = p.mode == ExerciseMode::PlayWithRhythm;
+  if (modeGroup_.selectedIndex != modeIndex) modeGroup_.select(modeIndex);
   modeGroup_.update(ui);
-  if (modeGroup_.changed && modeGroup_.selectedIndex != p.mode)
+  if (modeGroup_.changed && modeGroup_.selectedIndex != modeIndex)
     out.post(CommandKind::PracticeModeSet, modeGroup_.selectedIndex);
   const struct {
     DwellButton* button;
@@ -76,7 +79,7 @@ void CatalogScreen::updatePracticeSettings(UiContext& ui, CommandSink& out) {
     CommandKind kind;
     bool offered;
   } toggles[] = {{&visualGuide_, p.visualGuide, CommandKind::VisualGuideSet, true},
-                 {&audioGuide_, p.audioGuide, CommandKind::AudioGuideSet, p.mode == 0},
+                 {&audioGuide_, p.audioGuide, CommandKind::AudioGuideSet, rhythm},
                  {&silenceErrors_, p.silenceErrors, CommandKind::SilenceErrorsSet, true}};
   for (const auto& t : toggles) {
     if (!t.offered) continue;
@@ -84,20 +87,21 @@ void CatalogScreen::updatePracticeSettings(UiContext& ui, CommandSink& out) {
     t.button->update(ui);
     if (t.button->fired) out.post(t.kind, t.state ? 0 : 1);
   }
-  ValueStepper& stepper = p.mode == 0 ? transpose_ : notesPerStep_;
-  const int shown = p.mode == 0 ? p.transpose : p.notesPerStep;
+  ValueStepper& stepper = rhythm ? transpose_ : notesPerStep_;
+  const int shown = rhythm ? p.transpose : p.notesPerStep;
   if (stepper.value != shown && !stepper.pendingChange) stepper.setValue(static_cast<float>(shown));
   stepper.update(ui);
   if (stepper.changed && stepper.value != shown)
-    out.post(p.mode == 0 ? CommandKind::TransposeSet : CommandKind::NotesPerStepSet, stepper.value);
+    out.post(rhythm ? CommandKind::TransposeSet : CommandKind::NotesPerStepSet, stepper.value);
 }
 
 void CatalogScreen::drawPracticeSettings(Graphics& g, const UiContext& ui) const {
   modeGroup_.draw(g, ui);
   visualGuide_.draw(g, ui);
-  if (practice.mode == 0) audioGuide_.draw(g, ui);
+  const bool rhythm = practice.mode == ExerciseMode::PlayWithRhythm;
+  if (rhythm) audioGuide_.draw(g, ui);
   silenceErrors_.draw(g, ui);
-  (practice.mode == 0 ? transpose_ : notesPerStep_).draw(g, ui);
+  (rhythm ? transpose_ : notesPerStep_).draw(g, ui);
 }
 
 // "Quit" asks once more; a second firing within five seconds quits.

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "settings/exercise_mode.h"
 #include "songs/catalog_page.h"
 #include "ui/button_group.h"
 #include "songs/song_catalog.h"
@@ -24,7 +25,7 @@ namespace sorvane {
 
 // What the practice settings show; the application fills it every frame.
 struct PracticeSettingsState {
-  int mode = 0;  // 0 with rhythm, 1 without rhythm, 2 memory game
+  ExerciseMode mode = ExerciseMode::PlayWithRhythm;
   bool visualGuide = true, audioGuide = true, silenceErrors = false;
   int transpose = 0;
   int notesPerStep = 2;
