@@ -85,6 +85,9 @@ bool WavFileWriter::open(const std::string& path, int channels, int sampleRate, 
   dataBytes_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return fail(std::string("cannot write (") + std::strerror(errno) + ")");
+  // A render writes about 190 kB per second of audio: a larger buffer than
+  // stdio's page saves most of the write calls.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
   uint8_t h[44];
   header(h, channels, sampleRate, encoding, 0);
   // The sizes are fixed by close().
