@@ -15,8 +15,9 @@
 // process() is the frame-by-frame definition. processBlock() is what the
 // mixer runs: the same attack, frame for frame; the recovery over frames
 // below the threshold formed in closed form, distance x (1 - release)^k,
-// so those frames need no sum carried from one to the next. The two agree
-// within a unit of the float gain's last place.
+// so those frames need no sum carried from one to the next, and the knee's
+// tanh in vector width (within a few 1e-8 of std::tanh). The two agree
+// within 2e-6 of full scale.
 
 #include <algorithm>
 #include <cfloat>
