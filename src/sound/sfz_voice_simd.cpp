@@ -16,8 +16,8 @@ namespace {
 
 // The helpers below go inline into each vector loop, so that the AVX2 loop
 // runs no SSE-encoded code between its groups: a call into code compiled
-// without AVX costs a state change each way that, once per run of frames,
-// weighed as much as a tenth of the voice's time.
+// without AVX costs a state change each way, and at one or two calls per
+// run of frames that was a third of a dense render's synthesizer time.
 #define SORVANE_VOICE_INLINE inline __attribute__((always_inline))
 
 // The two stored frames at `p` and `p + 1` as one 32-bit load (little
