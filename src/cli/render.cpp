@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/arg_numbers.h"
 #include "cli/json_writer.h"
 #include "platform/clock.h"
@@ -209,8 +213,36 @@ void scheduleNotes(const std::vector<RenderNote>& notes, int rate, std::vector<S
   });
 }
 
+// The peak, clipped and non-finite counts of `count` samples; in vector
+// width where the compiler has SSE2, as this runs over every sample rendered.
 void measure(const float* out, size_t count, RenderStats& stats) {
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(3.40282347e38f), one = _mm_set1_ps(1.0f);
+  __m128 peak = _mm_setzero_ps();
+  __m128i clipped = _mm_setzero_si128(), nonFinite = _mm_setzero_si128();
+  // The lane counts stay small: the caller hands over one block at a time,
+  // and they go into the 64-bit totals at the end.
+  for (; i + 4 <= count; i += 4) {
+    const __m128 a = _mm_and_ps(_mm_loadu_ps(out + i), absMask);
+    const __m128 finite = _mm_cmple_ps(a, largest);
+    peak = _mm_max_ps(peak, _mm_and_ps(a, finite));
+    clipped = _mm_sub_epi32(clipped, _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(a, one), finite)));
+    nonFinite = _mm_sub_epi32(nonFinite, _mm_castps_si128(_mm_andnot_ps(finite, _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+  }
+  alignas(16) float peaks[4];
+  alignas(16) int32_t clips[4], bad[4];
+  _mm_store_ps(peaks, peak);
+  _mm_store_si128(reinterpret_cast<__m128i*>(clips), clipped);
+  _mm_store_si128(reinterpret_cast<__m128i*>(bad), nonFinite);
+  for (int k = 0; k < 4; ++k) {
+    stats.peak = std::max(stats.peak, peaks[k]);
+    stats.clipped += clips[k];
+    stats.nonFinite += bad[k];
+  }
+#endif
+  for (; i < count; ++i) {
     float s = out[i];
     if (!std::isfinite(s)) {
       ++stats.nonFinite;

@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/mix_kernels.h"
+
 namespace sorvane {
 
 namespace {
-constexpr int kMixLeft = 0;   // scratch rows inside stretched_: [stretched 2n][mixL][mixR]
+// Scratch rows inside stretched_: [stretched 2n][mixL][mixR][follower gains].
+constexpr int kMixLeft = 0;
 }  // namespace
 
 AudioEngine::AudioEngine(Clock& clock)
     : clock_(clock),
       accompaniment_(clock, gate_),
       reverb_(kSampleRate),
-      stretched_(new float[4 * kMaxBlock]()) {
+      stretched_(new float[5 * kMaxBlock]()) {
   for (Pair& p : buffers_) {
     p.left.reset(new float[kMaxBlock]());
     p.right.reset(new float[kMaxBlock]());
@@ -191,17 +194,13 @@ void AudioEngine::mixFrames(float* out, int n, int channels, bool haveAccompanim
     const float* sl = buffers_[slot].left.get();
     const float* sr = buffers_[slot].right.get();
     if (split) {
-      float* dst = slot == kMainSlot ? user : help;
-      for (int i = 0; i < n; ++i) dst[i] += (sl[i] + sr[i]) * gain * 0.5f;
+      mix::addFolded(slot == kMainSlot ? user : help, sl, sr, gain, n);
     } else {
-      for (int i = 0; i < n; ++i) {
-        left[i] += sl[i] * gain;
-        right[i] += sr[i] * gain;
-      }
+      mix::addScaled(left, sl, gain, n);
+      mix::addScaled(right, sr, gain, n);
     }
   };
 
-  float peak = 0.0f;
   if (!midiOut) {
     if (reverbOn_.load())
       reverb_.process(buffers_[kMainSlot].left.get(), buffers_[kMainSlot].right.get(), n);
@@ -213,31 +212,31 @@ void AudioEngine::mixFrames(float* out, int n, int channels, bool haveAccompanim
 
     const float master = masterGain_.load();
     if (follower_.steady(previousPeak_)) {
-      // The usual case: one gain for the whole block, in loops the compiler
-      // vectorises; the same values as the frame-by-frame steps.
+      // The usual case: one gain for the whole block, the same value as
+      // the frame-by-frame steps.
       const float g = follower_.value() * master;
-      for (int i = 0; i < n; ++i) {
-        left[i] *= g;
-        right[i] *= g;
-      }
+      mix::scale(left, g, n);
+      mix::scale(right, g, n);
     } else {
-      for (int i = 0; i < n; ++i) {
-        const float g = follower_.step(previousPeak_) * master;
-        left[i] *= g;
-        right[i] *= g;
-      }
+      float* gains = stretched_.get() + 4 * kMaxBlock;
+      follower_.fill(previousPeak_, master, gains, n);
+      mix::scaleBy(left, gains, n);
+      mix::scaleBy(right, gains, n);
     }
-    for (int i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    const float peak = mix::peakAbs(left, right, n);
     previousPeak_ = peak;
     blockPeak_.store(peak, std::memory_order_relaxed);
     followerShown_.store(follower_.value(), std::memory_order_relaxed);
   }
 
-  if (!limiter_.transparentFor(left, right, n))
-    for (int i = 0; i < n; ++i) limiter_.process(left[i], right[i]);
+  limiter_.processBlock(left, right, n);
 
   if (channels == 1) {
     for (int i = 0; i < n; ++i) out[i] = 0.5f * (left[i] + right[i]);
+    return;
+  }
+  if (channels == 2) {
+    mix::interleave(out, left, right, n);
     return;
   }
   for (int i = 0; i < n; ++i) {

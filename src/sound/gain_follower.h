@@ -16,6 +16,21 @@ class GainFollower {
     }
     return value_;
   }
+  // The gains of the next n frames, step() for each, times `scale`: what the
+  // mixer runs while the value moves, with the value kept in a register.  [audio]
+  void fill(float previousPeak, float scale, float* gains, int n) noexcept {
+    const bool loud = previousPeak >= 0.95f;
+    float v = value_;
+    for (int i = 0; i < n; ++i) {
+      if (loud && v > 0.1f) {
+        v -= 0.0001f;
+      } else if (v < 0.99f) {
+        v += 0.0001f;
+      }
+      gains[i] = v * scale;
+    }
+    value_ = v;
+  }
   // True when step() would leave the value as it is for the whole block.  [audio]
   bool steady(float previousPeak) const noexcept {
     return !(previousPeak >= 0.95f && value_ > 0.1f) && !(value_ < 0.99f);

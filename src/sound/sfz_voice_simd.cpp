@@ -14,6 +14,12 @@ namespace sorvane {
 
 namespace {
 
+// The helpers below go inline into each vector loop, so that the AVX2 loop
+// runs no SSE-encoded code between its groups: a call into code compiled
+// without AVX costs a state change each way, and at one or two calls per
+// run of frames that was a third of a dense render's synthesizer time.
+#define SORVANE_VOICE_INLINE inline __attribute__((always_inline))
+
 // The two stored frames at `p` and `p + 1` as one 32-bit load (little
 // endian: the low half is the frame at p).
 inline int32_t pairAt(const int16_t* in, int32_t p) noexcept {
@@ -41,7 +47,7 @@ inline GroupIo groupIo(const VoiceRun& r) noexcept {
 // groups the vector loop cannot take exactly, tails shorter than a vector,
 // and the whole run for VoiceSimd::scalar.
 template <bool kStereoIn, bool kStereoOut, bool kExp>
-void scalarFrames(VoiceRun& r, int from, int to) noexcept {
+SORVANE_VOICE_INLINE void scalarFrames(VoiceRun& r, int from, int to) noexcept {
   double sp = r.position;
   float e = r.level;
   for (int i = from; i < to; ++i) {
@@ -78,7 +84,7 @@ struct Stride {
 // The binade of a positive normal x: its lower edge and its spacing u, read
 // from the bits (the planning runs once per run of frames and should cost
 // little next to them). False for values without a usable spacing.
-bool binadeOf(double x, double* low, double* u) noexcept {
+SORVANE_VOICE_INLINE bool binadeOf(double x, double* low, double* u) noexcept {
   uint64_t b;
   std::memcpy(&b, &x, sizeof b);
   const uint64_t e = (b >> 52) & 0x7FF;
@@ -89,7 +95,7 @@ bool binadeOf(double x, double* low, double* u) noexcept {
   return true;
 }
 
-bool binadeOf(float x, double* low, double* u) noexcept {
+SORVANE_VOICE_INLINE bool binadeOf(float x, double* low, double* u) noexcept {
   uint32_t b;
   std::memcpy(&b, &x, sizeof b);
   const uint32_t e = (b >> 23) & 0xFF;
@@ -105,20 +111,20 @@ bool binadeOf(float x, double* low, double* u) noexcept {
 
 // Nearest integer, ties to even, for |q| < 2^51 (the magic-number add:
 // no library call on the SSE2 baseline).
-inline double roundEven(double q) noexcept {
+SORVANE_VOICE_INLINE double roundEven(double q) noexcept {
   constexpr double kMagic = 6755399441055744.0;  // 1.5 x 2^52
   return q >= 0 ? (q + kMagic) - kMagic : -((-q + kMagic) - kMagic);
 }
 
 // floor(x) - 1 for the group counts, as a double, capped far above a block.
-inline double countBelow(double x) noexcept {
+SORVANE_VOICE_INLINE double countBelow(double x) noexcept {
   if (!(x < 1e9)) return 1e9;
   if (!(x >= 0.0)) return -1.0;
   return static_cast<double>(static_cast<int64_t>(x)) - 1.0;
 }
 
 template <typename T>
-Stride strideIn(T x, T c) noexcept {
+SORVANE_VOICE_INLINE Stride strideIn(T x, T c) noexcept {
   Stride s;
   double low, u;
   if (!binadeOf(x, &low, &u)) return s;
@@ -153,7 +159,7 @@ struct Plan {
 // many frames from e it stays so (0: none), and the step. `steep` tells a
 // segment whose step changes within about a hundred frames anyway (a
 // release), which waiting for the next constant stretch would not help.
-double expStride(float e, float s, double* step, bool* steep) noexcept {
+SORVANE_VOICE_INLINE double expStride(float e, float s, double* step, bool* steep) noexcept {
   // The step is about 2^23 x (s - 1) spacings and moves by about 2^23 x
   // (s - 1)^2 of one per frame.
   const double cs = static_cast<double>(s) - 1.0;
@@ -176,7 +182,7 @@ double expStride(float e, float s, double* step, bool* steep) noexcept {
 }
 
 template <bool kExp>
-Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
+SORVANE_VOICE_INLINE Plan planGroups(const VoiceRun& r, int width, int groupsLeft) noexcept {
   Plan p;
   const Stride pos = strideIn(r.position, r.ratio);
   if (!pos.exact || !(pos.step > 0.0)) return p;
@@ -243,7 +249,7 @@ inline __attribute__((always_inline)) void sse2Group(const GroupIo& r, __m128d p
 // exactly (a binade edge, a rounding change): the vector body still renders
 // it, bit for bit.
 template <bool kExp>
-inline void sequentialLanes(VoiceRun& r, int width, double* pos, float* level) noexcept {
+SORVANE_VOICE_INLINE void sequentialLanes(VoiceRun& r, int width, double* pos, float* level) noexcept {
   double sp = r.position;
   float e = r.level;
   for (int k = 0; k < width; ++k) {

@@ -5,11 +5,50 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sorvane {
 
 namespace {
 void put(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// One sample as 16-bit PCM: clamped to full scale, a non-finite one silent,
+// rounded half away from zero as lround rounds.
+int16_t pcm16(float s) {
+  const float c = std::isfinite(s) ? std::max(-1.0f, std::min(1.0f, s)) : 0.0f;
+  const double v = c * 32767.0f;
+  return static_cast<int16_t>(v + (v >= 0.0 ? 0.5 : -0.5));
+}
+
+// pcm16() of `count` samples into little-endian bytes at `p`. The vector
+// form rounds as pcm16() does: truncate, then step away from zero when the
+// dropped fraction (exact in float below 2^23) is at least one half.
+void toPcm16(const float* in, size_t count, uint8_t* p) {
+  size_t i = 0;
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(3.40282347e38f), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+  const __m128 full = _mm_set1_ps(32767.0f), half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+  auto four = [&](const float* at) {
+    const __m128 s = _mm_loadu_ps(at);
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(s, absMask), largest);
+    // maxps with a NaN first gives -1; the finite mask then makes it 0.
+    const __m128 c = _mm_and_ps(_mm_min_ps(_mm_max_ps(s, minusOne), one), finite);
+    const __m128 v = _mm_mul_ps(c, full);
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128 dropped = _mm_sub_ps(v, _mm_cvtepi32_ps(t));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(dropped, half));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(dropped, minusHalf));
+    return _mm_add_epi32(_mm_sub_epi32(t, up), down);  // the masks are -1
+  };
+  for (; i + 8 <= count; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i), _mm_packs_epi32(four(in + i), four(in + i + 4)));
+#endif
+  for (; i < count; ++i) put(p + 2 * i, static_cast<uint16_t>(pcm16(in[i])), 2);
 }
 
 // The 44-byte canonical header.
@@ -46,6 +85,9 @@ bool WavFileWriter::open(const std::string& path, int channels, int sampleRate, 
   dataBytes_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return fail(std::string("cannot write (") + std::strerror(errno) + ")");
+  // A render writes about 190 kB per second of audio: a larger buffer than
+  // stdio's page saves most of the write calls.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
   uint8_t h[44];
   header(h, channels, sampleRate, encoding, 0);
   // The sizes are fixed by close().
@@ -59,19 +101,18 @@ bool WavFileWriter::write(const float* in, size_t count) {
   if (dataBytes_ + count * bytes > 0xFFFFFFFFull - 36) return fail("too long for a WAV file");
   scratch_.resize(count * bytes);
   uint8_t* p = scratch_.data();
-  for (size_t i = 0; i < count; ++i) {
-    float s = in[i];
-    if (encoding_ == WavEncoding::pcm16) {
-      float c = std::isfinite(s) ? std::max(-1.0f, std::min(1.0f, s)) : 0.0f;
-      // Rounded half away from zero, as lround does, without its library call
-      // (the conversion is most of the time an offline render spends here).
-      const double v = c * 32767.0f;
-      put(p + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(v + (v >= 0.0 ? 0.5 : -0.5))), 2);
-    } else {
+  if (encoding_ == WavEncoding::pcm16) {
+    toPcm16(in, count, p);
+  } else {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, in, 4 * count);
+#else
+    for (size_t i = 0; i < count; ++i) {
       uint32_t bits;
-      std::memcpy(&bits, &s, 4);
+      std::memcpy(&bits, in + i, 4);
       put(p + 4 * i, bits, 4);
     }
+#endif
   }
   if (std::fwrite(p, 1, scratch_.size(), file_) != scratch_.size()) return fail(std::strerror(errno));
   dataBytes_ += scratch_.size();

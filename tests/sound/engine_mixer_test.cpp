@@ -204,6 +204,22 @@ TEST_F(EngineMixerTest, LimiterLeavesQuietMixAloneAndNeverClips) {
   }
 }
 
+// After a loud passage the limiter lets go completely: once the mix has
+// stayed quiet for a while the output is the mix itself again, exactly.
+TEST_F(EngineMixerTest, LimiterIsTransparentAgainAfterALoudPassage) {
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.2f, -0.2f));  // x 6.31: above the threshold
+  std::vector<float> loud(2 * 4800);
+  engine.audioOut(loud.data(), 4800, 2);
+  ASSERT_LT(loud[2 * 4799], 0.2f * kGain10 * kGain10 * engine.followerGain() * 0.9f);
+  engine.setSynth(AudioEngine::kMainSlot, constSynth(0.01f, -0.01f));
+  std::vector<float> quiet(2 * 96000);  // two seconds: the follower back at 0.99, the limiter released
+  engine.audioOut(quiet.data(), 96000, 2);
+  Block b = render(engine, 64);
+  const float mixGain = engine.followerGain() * kGain10;  // the follower's value x master
+  EXPECT_EQ(b.left(63), 0.01f * kGain10 * mixGain);
+  EXPECT_EQ(b.right(63), -0.01f * kGain10 * mixGain);
+}
+
 // An Inf from any source, with the reverb's feedback on, leaves silence for
 // that frame and nothing non-finite afterwards.
 TEST_F(EngineMixerTest, NonFiniteSourcesNeverReachTheOutputOrTheReverb) {

@@ -65,6 +65,38 @@ TEST(SamplerRender, UserGainComesFromTheInstrumentsCatalogVolume) {
   EXPECT_NEAR(quiet / inNoCatalog, std::pow(2.0, 1.4) / std::pow(10.0, 1.4), 0.01);
 }
 
+// The summary's peak and clipped count are those of the samples written:
+// a loud chord through the synthesizer alone goes past full scale.
+TEST(SamplerRender, ReportsThePeakAndClippedSamplesOfWhatItWrote) {
+  std::string dir = scratchDir("render-clipped");
+  writeFile(dir + "/sine.wav", sineWav(440.0, 48000, 1.0, 0.9f));
+  writeText(dir + "/sine.sfz", "<region> sample=sine.wav pitch_keycenter=69\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(runRender({"--instrument", dir + "/sine.sfz", "--notes", "69:0:0.3:127,73:0.01:0.3:127,76:0.02:0.3:127",
+                       "--out", dir + "/o.wav", "--float", "--synth-only", "--json"},
+                      out, err),
+            0)
+      << err.str();
+  SampleFile f;
+  ASSERT_TRUE(f.load(dir + "/o.wav")) << f.error();
+  float peak = 0.0f;
+  long clipped = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (uint32_t i = 0; i < f.buffer()->frames(); ++i) {
+      const float a = std::fabs(f.buffer()->value(c, i));
+      peak = std::max(peak, a);
+      clipped += a > 1.0f;
+    }
+  }
+  ASSERT_GT(clipped, 100);
+  const std::string json = out.str();
+  EXPECT_NE(json.find("\"clippedSamples\":" + std::to_string(clipped) + ","), std::string::npos) << json;
+  EXPECT_NE(json.find("\"nonFiniteSamples\":0,"), std::string::npos) << json;
+  const size_t at = json.find("\"peak\":");
+  ASSERT_NE(at, std::string::npos) << json;
+  EXPECT_FLOAT_EQ(std::stof(json.substr(at + 7)), peak);
+}
+
 TEST(SamplerRender, BadArgumentsAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"--instrument", "x.sfz", "--out", "o.wav"},                                   // no notes
