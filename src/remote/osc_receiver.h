@@ -25,8 +25,8 @@
 
 #include "gaze/gaze_feed.h"
 #include "platform/bounded_queue.h"
+#include "platform/osc_source.h"
 #include "remote/osc_packet.h"
-#include "remote/osc_source.h"
 
 namespace sorvane {
 

@@ -18,7 +18,7 @@
 #include "app/app.h"
 #include "app/headless_devices.h"
 #include "gaze/intelligaze_runtime.h"
-#include "remote/osc_source.h"
+#include "platform/osc_source.h"
 #include "settings/persisted_parameters.h"
 #include "support/fake_graphics.h"
 
