@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/engine_slot.h"
+#include "app/engine_slot.h"
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
