@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/engine_slot.h"
+#include "app/interface_sounds.h"
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
@@ -25,7 +26,6 @@
 #include "sound/audio_output.h"
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
-#include "sound/interface_sounds.h"
 
 namespace sorvane {
 
