@@ -3,8 +3,8 @@
 //
 //   "/btn0" .. "/btn3" N      a remote button with its first argument read
 //                             as an integer (1 is a press); queued as a
-//                             RemoteButton for the main thread, which turns
-//                             presses into commands
+//                             RemoteButton for MyThread's OSC poll, which
+//                             turns presses into commands
 //   "/sorvane/gaze X Y"       a gaze sample in screen pixels
 //   "/sorvane/gaze/norm X Y"  a gaze sample in 0..1 of the screen
 //
@@ -17,7 +17,8 @@
 //
 // Owned by the application; lives from catalog load to exit. Threads: open
 // and close on main; oscPacket on the source's receiving thread (the only
-// producer); takeButton by one consumer (main); the counters from any thread.
+// producer); takeButton by one consumer (MyThread's OSC poll); the counters
+// from any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -60,7 +61,7 @@ class OscReceiver final : public OscPacketSink {
   bool open(const std::string& listenAddress = kDefaultListenAddress);
   void close();  // [main]
 
-  // The oldest waiting button message, if any.  [main]
+  // The oldest waiting button message, if any.  [MyThread]
   bool takeButton(RemoteButton* button) { return buttons_.pop(*button); }
 
   uint64_t malformedPackets() const { return malformed_.load(std::memory_order_relaxed); }  // [any]
