@@ -314,15 +314,22 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   const auto press = [&](const char* address, float value) {
     session.osc().deliver(testing::OscBytes().str(address).str(",f").f32(value).bytes);
   };
+  const auto fromOsc = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : session.report().commands)
+      if (c.source == "osc") out.push_back(c.name + " " + std::to_string(c.value));
+    return out;
+  };
   press("/btn3", 1.0f);  // tempo up
   press("/btn0", 0.0f);  // a release: nothing
   session.advanceTo(200);
-  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "free play leaves them waiting";
+  EXPECT_TRUE(fromOsc().empty()) << "free play leaves the press waiting";
   Command load;
   load.kind = CommandKind::LoadSong;
   load.text = exercise;
   session.app().dispatch(load);
-  EXPECT_TRUE(session.app().pendingSongRequests().empty()) << "the song took the waiting press";
+  session.advanceTo(250);
+  EXPECT_EQ(fromOsc(), (std::vector<std::string>{"TempoStep 5"})) << "the song took the waiting press";
   press("/btn0", 1.0f);  // Stop/Play: the run starts
   session.advanceTo(300);
   EXPECT_TRUE(session.app().songRun().snapshot().stopPlay);
@@ -330,11 +337,8 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   press("/btn2", 1.0f);  // tempo down
   session.advanceTo(400);
   EXPECT_FLOAT_EQ(session.app().songRun().snapshot().tempo, tempo - 5);
-  const PlayReport& r = session.finish();
-  std::vector<std::string> fromOsc;
-  for (const auto& c : r.commands)
-    if (c.source == "osc") fromOsc.push_back(c.name + " " + std::to_string(c.value));
-  EXPECT_EQ(fromOsc, (std::vector<std::string>{"TempoStep 5", "StopPlay 0", "TempoStep -5"}));
+  session.finish();
+  EXPECT_EQ(fromOsc(), (std::vector<std::string>{"TempoStep 5", "StopPlay 0", "TempoStep -5"}));
 }
 
 TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {
