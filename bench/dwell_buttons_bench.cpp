@@ -30,7 +30,7 @@ void BM_PageOfButtonsFrame(benchmark::State& state) {
     buttons[i].setup(s, ctx);
   }
   ctx.gazePoint = {0.2f * 1920, 0.05f * 1080};
-  NullGraphics g(1920, 1080, FakeMetrics{8.0f, 16.0f, 20.0f, {}});
+  HeadlessGraphics g(1920, 1080, FixedMetrics{8.0f, 16.0f, 20.0f, {}});
   for (auto _ : state) {
     clock.advanceMillis(33);
     for (DwellButton& b : buttons) b.update(ctx);

@@ -19,8 +19,8 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/midi_ports.h"
+#include "platform/osc_source.h"
 #include "platform/window_host.h"
-#include "remote/osc_source.h"
 #include "ui/command.h"
 
 namespace sorvane {

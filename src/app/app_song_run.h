@@ -25,6 +25,7 @@
 #include "app/keyboard_modes.h"
 #include "app/app_sound.h"
 #include "app/score_archive.h"
+#include "app/song_session_adapters.h"
 #include "instrument/guidance_view.h"
 #include "instrument/timing_chart_view.h"
 #include "platform/clock.h"
@@ -32,7 +33,6 @@
 #include "platform/log.h"
 #include "platform/midi_ports.h"
 #include "songs/song_session.h"
-#include "songs/song_session_adapters.h"
 #include "ui/command.h"
 
 namespace sorvane {

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "app/app_play.h"
+#include "app/engine_slot.h"
+#include "app/interface_sounds.h"
 #include "app/keyboard_modes.h"
-#include "midi/engine_slot.h"
 #include "midi/note_output.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
@@ -28,7 +29,6 @@
 #include "sound/audio_output.h"
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
-#include "sound/interface_sounds.h"
 #include "ui/command.h"
 
 namespace sorvane {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app_state.h"
 
 namespace sorvane {
 
@@ -126,25 +125,5 @@ bool ScriptedEyeXRuntime::txGetEyePositionDataEventParams(TxHandle, TxEyePositio
   *p = eyes_;
   return true;
 }
-
-ImageHandle HeadlessGraphics::loadImage(const std::string&, int targetHeight) {
-  ImageHandle h;
-  h.id = nextImage_++;
-  h.width = h.height = targetHeight > 0 ? targetHeight : 64;
-  return h;
-}
-
-float HeadlessGraphics::textWidth(FontSize font, const std::string& utf8) const {
-  size_t chars = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++chars;
-  return 0.5f * static_cast<float>(fontPixelSize(font, height_)) * static_cast<float>(chars);
-}
-
-float HeadlessGraphics::textHeight(FontSize font, const std::string&) const {
-  return static_cast<float>(fontPixelSize(font, height_));
-}
-
-float HeadlessGraphics::lineHeight(FontSize font) const { return 1.2f * static_cast<float>(fontPixelSize(font, height_)); }
 
 }  // namespace sorvane

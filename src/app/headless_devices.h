@@ -12,7 +12,7 @@
 
 #include "gaze/eyex_runtime.h"
 #include "platform/audio_device.h"
-#include "platform/graphics.h"
+#include "platform/headless_graphics.h"
 #include "platform/midi_ports.h"
 #include "platform/window_host.h"
 
@@ -154,40 +154,6 @@ class ScriptedEyeXRuntime final : public EyeXRuntime {
   TxAsyncDataHandler eventHandler_;
   TxGazePointDataEventParams next_;
   TxEyePositionDataEventParams eyes_;
-};
-
-// Draws nothing. Text is measured from the font sizes alone, so pages lay
-// out the same in every headless run.
-class HeadlessGraphics final : public Graphics {
- public:
-  HeadlessGraphics(int width, int height) : width_(width), height_(height) {}
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  void beginFrame(int w, int h) override {
-    width_ = w;
-    height_ = h;
-  }
-  void setColor(Color) override {}
-  void setFill(bool) override {}
-  void setLineWidth(float) override {}
-  void setCircleResolution(int) override {}
-  void clear(Color) override {}
-  void circle(float, float, float) override {}
-  void line(float, float, float, float) override {}
-  void rect(float, float, float, float) override {}
-  void rotatedRect(float, float, float, float, float) override {}
-  void polygon(const std::vector<Point>&) override {}
-  void arrow(float, float, float, float, float) override {}
-  ImageHandle loadImage(const std::string& path, int targetHeight = 0) override;
-  void image(const ImageHandle&, float, float, float, float) override {}
-  void text(FontSize, const std::string&, float, float) override {}
-  float textWidth(FontSize font, const std::string& utf8) const override;
-  float textHeight(FontSize font, const std::string& utf8) const override;
-  float lineHeight(FontSize font) const override;
-
- private:
-  int width_, height_;
-  int nextImage_ = 0;
 };
 
 }  // namespace sorvane

@@ -6,8 +6,8 @@
 
 #include "app/app.h"
 #include "app/headless_devices.h"
-#include "cli/json_writer.h"
 #include "gaze/intelligaze_runtime.h"
+#include "platform/json_writer.h"
 
 namespace sorvane {
 namespace {

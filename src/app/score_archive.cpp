@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "cli/user_instruments.h"
 #include "platform/file_write.h"
 #include "platform/folders.h"
 #include "platform/pixel_canvas.h"
+#include "platform/safe_name.h"
 
 namespace sorvane {
 

@@ -18,6 +18,7 @@
 #include "cli/user_instruments.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/safe_name.h"
 #include "platform/scratch_folder.h"
 #include "platform/shell_command.h"
 #include "sound/instrument_catalog.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/inspect.h"
-#include "cli/json_writer.h"
+#include "platform/json_writer.h"
 #include "songs/score_history.h"
 
 namespace sorvane {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "cli/json_writer.h"
 #include "platform/file_read.h"
+#include "platform/json_writer.h"
 #include "settings/chords_file.h"
 #include "settings/persisted_parameters.h"
 #include "settings/scales_file.h"

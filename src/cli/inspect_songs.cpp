@@ -8,9 +8,9 @@
 
 #include "cli/import_midi.h"
 #include "cli/inspect.h"
-#include "cli/json_writer.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/json_writer.h"
 #include "settings/xml_settings.h"
 #include "songs/exercise_loader.h"
 #include "songs/midi_file.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/json_writer.h"
+#include "platform/json_writer.h"
 #include "sound/sfz_sound.h"
 
 namespace sorvane {

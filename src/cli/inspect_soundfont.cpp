@@ -6,9 +6,9 @@
 #include <map>
 
 #include "cli/inspect.h"
-#include "cli/json_writer.h"
 #include "cli/soundfont_presets.h"
 #include "cli/soundfont_sf3.h"
+#include "platform/json_writer.h"
 
 namespace sorvane {
 

@@ -12,8 +12,8 @@
 #endif
 
 #include "cli/arg_numbers.h"
-#include "cli/json_writer.h"
 #include "platform/clock.h"
+#include "platform/json_writer.h"
 #include "songs/midi_file.h"
 #include "sound/audio_engine.h"
 #include "sound/instrument_catalog.h"

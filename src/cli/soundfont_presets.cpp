@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "cli/soundfont_sf3.h"
-#include "settings/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace sorvane {
 

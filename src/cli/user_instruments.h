@@ -11,12 +11,6 @@
 
 namespace sorvane {
 
-// A name that is safe as one file name: path separators, control characters
-// and the characters other systems refuse become '_', leading dots, dashes
-// and spaces and trailing dots and spaces are dropped; empty when nothing is
-// left (the caller picks another name).
-std::string safeInstrumentName(const std::string& name);
-
 // The catalog text with `entries` added before the closing "</instruments>"
 // of `existing` (a new catalog when `existing` is empty); each names the file
 // of its iconPath as its icon. False when `existing` has no closing tag, so a

@@ -22,6 +22,7 @@
 
 #include "gaze/seq_lock.h"
 #include "platform/clock.h"
+#include "platform/gaze_sample_sink.h"
 #include "platform/wake_signal.h"
 
 namespace sorvane {
@@ -34,7 +35,7 @@ struct GazeFeedSample {
   int64_t tMs = 0;     // arrival, on the program's clock
 };
 
-class GazeFeed {
+class GazeFeed final : public GazeSampleSink {
  public:
   static constexpr uint64_t kQueue = 16;
 
@@ -46,7 +47,7 @@ class GazeFeed {
   // [main]
   void setWake(WakeSignal* wake) { wake_.store(wake, std::memory_order_release); }
 
-  void publish(float x, float y, bool normalized) {  // [receiver]
+  void publish(float x, float y, bool normalized) override {  // [receiver]
     GazeFeedSample s;
     s.count = count_.load(std::memory_order_relaxed) + 1;
     s.x = x;

@@ -73,7 +73,10 @@ class Graphics {
   // Rectangle of size w x h centred on (cx, cy), rotated by `radians` about its centre.
   virtual void rotatedRect(float cx, float cy, float w, float h, float radians) = 0;
   virtual void polygon(const std::vector<Point>& points) = 0;
-  // Line from (x1, y1) to (x2, y2) with a filled head of size `headSize` at the end.
+  // Line from (x1, y1) to (x2, y2) with a filled head at the end: `headSize`
+  // is the head's length back from its tip at (x2, y2) and its width at its
+  // base, in pixels; the line runs to the head's base. Every canvas takes the
+  // points from arrowGeometry (platform/shape_geometry.h).
   virtual void arrow(float x1, float y1, float x2, float y2, float headSize) = 0;
 
   // Images. `loadImage` reads a PNG; with targetHeight > 0 it is resized to

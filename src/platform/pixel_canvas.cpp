@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/app_state.h"
+#include "platform/shape_geometry.h"
 #include "platform/text_lines.h"
 
 namespace sorvane {
@@ -142,11 +143,8 @@ void PixelCanvas::rect(float x, float y, float w, float h) {
 }
 
 void PixelCanvas::rotatedRect(float cx, float cy, float w, float h, float radians) {
-  const float c = std::cos(radians), s = std::sin(radians);
-  std::vector<Point> pts;
-  for (const auto& [u, v] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
-    pts.push_back({cx + u * c - v * s, cy + u * s + v * c});
-  polygon(pts);
+  const std::array<Point, 4> corners = rotatedRectCorners(cx, cy, w, h, radians);
+  polygon({corners.begin(), corners.end()});
 }
 
 void PixelCanvas::polygon(const std::vector<Point>& points) {
@@ -186,14 +184,14 @@ void PixelCanvas::polygon(const std::vector<Point>& points) {
 }
 
 void PixelCanvas::arrow(float x1, float y1, float x2, float y2, float headSize) {
-  line(x1, y1, x2, y2);
-  const float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
-  if (len <= 0 || headSize <= 0) return;
-  const float ux = dx / len, uy = dy / len;
-  const float bx = x2 - ux * headSize * 2, by = y2 - uy * headSize * 2;
+  const ArrowGeometry a = arrowGeometry(x1, y1, x2, y2, headSize);
+  if (!a.drawn) return;
+  if (a.shaftFrom.x != a.shaftTo.x || a.shaftFrom.y != a.shaftTo.y)
+    line(a.shaftFrom.x, a.shaftFrom.y, a.shaftTo.x, a.shaftTo.y);
+  if (!a.hasHead) return;
   const bool filled = fill_;
   fill_ = true;
-  polygon({{x2, y2}, {bx - uy * headSize, by + ux * headSize}, {bx + uy * headSize, by - ux * headSize}});
+  polygon({a.head.begin(), a.head.end()});
   fill_ = filled;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "settings/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace sorvane {
 namespace {

@@ -21,7 +21,7 @@ bool usableCoordinate(const OscArgument& a, float* out) {
 
 }  // namespace
 
-OscReceiver::OscReceiver(OscSource& source, GazeFeed& gaze, Log log)
+OscReceiver::OscReceiver(OscSource& source, GazeSampleSink& gaze, Log log)
     : source_(source), gaze_(gaze), log_(std::move(log)) {}
 
 OscReceiver::~OscReceiver() { close(); }

@@ -3,30 +3,32 @@
 //
 //   "/btn0" .. "/btn3" N      a remote button with its first argument read
 //                             as an integer (1 is a press); queued as a
-//                             RemoteButton for the main thread, which turns
-//                             presses into commands
+//                             RemoteButton for MyThread's OSC poll, which
+//                             turns presses into commands
 //   "/sorvane/gaze X Y"       a gaze sample in screen pixels
 //   "/sorvane/gaze/norm X Y"  a gaze sample in 0..1 of the screen
 //
-// Gaze samples go to the GazeFeed of the gaze input, which takes them like a
-// vendor tracker's. A sample with a coordinate exactly 0, or one that is not
-// a finite number, is a blink (bridges send zeros or NaN when the eyes are
-// lost) and is dropped, as the IntelliGaze connector drops its zero samples.
+// Gaze samples go to a GazeSampleSink: in the program the GazeFeed of the
+// gaze input, which takes them like a vendor tracker's. A sample with a
+// coordinate exactly 0, or one that is not a finite number, is a blink
+// (bridges send zeros or NaN when the eyes are lost) and is dropped, as the
+// IntelliGaze connector drops its zero samples.
 // Malformed datagrams are dropped whole and counted.
 //
 // Owned by the application; lives from catalog load to exit. Threads: open
 // and close on main; oscPacket on the source's receiving thread (the only
-// producer); takeButton by one consumer (main); the counters from any thread.
+// producer); takeButton by one consumer (MyThread's OSC poll); the counters
+// from any thread.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "gaze/gaze_feed.h"
 #include "platform/bounded_queue.h"
+#include "platform/gaze_sample_sink.h"
+#include "platform/osc_source.h"
 #include "remote/osc_packet.h"
-#include "remote/osc_source.h"
 
 namespace sorvane {
 
@@ -48,7 +50,7 @@ class OscReceiver final : public OscPacketSink {
   using Log = std::function<void(const std::string&)>;
 
   // `source` and `gaze` must outlive the receiver.
-  OscReceiver(OscSource& source, GazeFeed& gaze, Log log);
+  OscReceiver(OscSource& source, GazeSampleSink& gaze, Log log);
   ~OscReceiver() override;
   OscReceiver(const OscReceiver&) = delete;
   OscReceiver& operator=(const OscReceiver&) = delete;
@@ -59,7 +61,7 @@ class OscReceiver final : public OscPacketSink {
   bool open(const std::string& listenAddress = kDefaultListenAddress);
   void close();  // [main]
 
-  // The oldest waiting button message, if any.  [main]
+  // The oldest waiting button message, if any.  [MyThread]
   bool takeButton(RemoteButton* button) { return buttons_.pop(*button); }
 
   uint64_t malformedPackets() const { return malformed_.load(std::memory_order_relaxed); }  // [any]
@@ -72,7 +74,7 @@ class OscReceiver final : public OscPacketSink {
   void handleGaze(const OscMessage& m, bool normalized);
 
   OscSource& source_;
-  GazeFeed& gaze_;
+  GazeSampleSink& gaze_;
   Log log_;
   BoundedQueue<RemoteButton, kQueueCapacity> buttons_;
   std::atomic<uint64_t> malformed_{0};

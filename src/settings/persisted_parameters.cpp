@@ -7,9 +7,9 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/byte_io.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
-#include "settings/byte_io.h"
 
 namespace sorvane {
 

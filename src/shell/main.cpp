@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/command_line_tools.h"
 #include "app/play_command.h"
 #include "cli/bot.h"
 #include "cli/gaze_check_command.h"
-#include "cli/inspect.h"
 #include "cli/import_midi.h"
+#include "cli/inspect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
-#include "platform/devices/rtaudio_device.h"
 #include "platform/devices/oscpack_source.h"
+#include "platform/devices/rtaudio_device.h"
 #include "platform/devices/rtmidi_ports.h"
 #include "platform/folders.h"
 #include "platform/frame_pacer.h"
@@ -33,6 +32,7 @@
 #include "platform/log_redirect.h"
 #include "platform/single_instance.h"
 #include "platform/terminal_notices.h"
+#include "shell/command_line_tools.h"
 #include "shell/gl_canvas.h"
 #include "shell/gui_host.h"
 

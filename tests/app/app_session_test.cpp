@@ -315,6 +315,12 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   const auto press = [&](const char* address, float value) {
     session.osc().deliver(testing::OscBytes().str(address).str(",f").f32(value).bytes);
   };
+  const auto fromOsc = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : session.report().commands)
+      if (c.source == "osc") out.push_back(c.name + " " + std::to_string(c.value));
+    return out;
+  };
   press("/btn3", 1.0f);  // tempo up
   press("/btn0", 0.0f);  // a release: nothing
   session.advanceTo(200);
@@ -338,11 +344,8 @@ TEST_F(AppSessionTest, OscButtonsWaitForASongThenBecomeCommands) {
   press("/btn2", 1.0f);  // tempo down
   session.advanceTo(400);
   EXPECT_FLOAT_EQ(AppProbe(session.app()).songRun().snapshot().tempo, tempo - 5);
-  const PlayReport& r = session.finish();
-  std::vector<std::string> fromOsc;
-  for (const auto& c : r.commands)
-    if (c.source == "osc") fromOsc.push_back(c.name + " " + std::to_string(c.value));
-  EXPECT_EQ(fromOsc, (std::vector<std::string>{"TempoStep 5", "StopPlay 0", "TempoStep -5"}));
+  session.finish();
+  EXPECT_EQ(fromOsc(), (std::vector<std::string>{"TempoStep 5", "StopPlay 0", "TempoStep -5"}));
 }
 
 TEST_F(AppSessionTest, ANoiselessPlayerScoresFullMarksOnEveryDefaultSong) {

@@ -18,9 +18,8 @@
 #include "app/app.h"
 #include "app/headless_devices.h"
 #include "gaze/intelligaze_runtime.h"
-#include "remote/osc_source.h"
+#include "platform/osc_source.h"
 #include "settings/persisted_parameters.h"
-#include "support/fake_graphics.h"
 
 namespace sorvane {
 namespace {
@@ -96,7 +95,7 @@ class AppStop : public ::testing::Test {
   std::string original_;
   AppOptions options_;
   SteadyClock clock_;
-  NullGraphics graphics_{1366, 768};
+  HeadlessGraphics graphics_{1366, 768};
   HeadlessWindow window_{1366, 768};
   OfflineAudioDevice audio_;
   RecordingMidiOutput midiOut_;

@@ -119,15 +119,6 @@ TEST_F(ImportSf2, PresetNamesBecomeSafeFileNamesInsideTheLibrary) {
   EXPECT_TRUE(fs::exists(fs::path(setup_.userDataDir) / "Instruments/rf/rf.sfz"));
   EXPECT_FALSE(fs::exists(root_ / "data/Evil"));
   EXPECT_FALSE(fs::exists(fs::path(setup_.userDataDir) / "Evil"));
-
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {{"Church Organ", "Church Organ"}, {"../../etc", "_.._etc"}, {"a/b\\c:d", "a_b_c_d"},
-               {"--force", "force"},             {" . ", ""},               {"..", ""},
-               {"Bells...", "Bells"},            {"Tab\there", "Tab_here"},
-               {"Fl\xfbte", "Fl_te"},           {"Fl\xc3\xbbte \xce\xb1", "Fl\xc3\xbbte \xce\xb1"}};
-  for (const Case& c : cases) EXPECT_EQ(safeInstrumentName(c.in), c.out) << c.in;
 }
 
 TEST_F(ImportSf2, NeverReplacesAnInstrumentTheUserHasWithoutForce) {

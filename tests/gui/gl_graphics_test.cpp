@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "gl_fixture.h"
+#include "platform/pixel_canvas.h"
 
 namespace sorvane {
 namespace {
@@ -56,6 +57,40 @@ TEST_F(GlTest, RotatedRectWideLineAndArrow) {
   EXPECT_EQ(at(153, 70), kGreen);  // within the 9 px width
   EXPECT_EQ(at(158, 70), kBlack);
   EXPECT_EQ(at(290, 203), kBlue);  // inside the head, off the shaft
+}
+
+// A picture written to a file shows the same arrow head and rotated
+// rectangle as the window: both canvases take their points from one place.
+TEST_F(GlTest, WindowAndPictureDrawTheSameArrowAndRotatedRect) {
+  PixelCanvas picture(kW, kH);
+  picture.clear(kBlack);
+  for (Graphics* g : {static_cast<Graphics*>(g_.get()), static_cast<Graphics*>(&picture)}) {
+    g->setColor(kBlue);
+    g->setLineWidth(3);
+    g->arrow(200, 200, 300, 200, 20);  // head: base at x 280, 20 wide
+    g->setColor(kRed);
+    g->rotatedRect(60, 120, 80, 10, 3.14159265f / 4);
+  }
+  const struct {
+    int x, y;
+    Color expected;
+  } points[] = {
+      {296, 200, kBlue},   // near the tip
+      {285, 204, kBlue},   // in the head, off the shaft
+      {285, 211, kBlack},  // beside the head
+      {276, 206, kBlack},  // behind the head's base
+      {306, 200, kBlack},  // past the tip
+      {240, 200, kBlue},   // the shaft
+      {60, 120, kRed},     // the rectangle's centre
+      {80, 140, kRed},     // along its long side, turned a quarter of pi
+      {80, 100, kBlack},   // across it
+  };
+  for (const auto& p : points) {
+    const uint8_t* q = picture.picture().pixel(p.x, p.y);
+    const Color window = at(p.x, p.y);
+    EXPECT_EQ(window, p.expected) << "window at " << p.x << "," << p.y;
+    EXPECT_EQ(Color(q[0], q[1], q[2], q[3]), p.expected) << "picture at " << p.x << "," << p.y;
+  }
 }
 
 TEST_F(GlTest, AlphaBlendsOverTheBackground) {

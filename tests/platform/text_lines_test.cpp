@@ -41,7 +41,7 @@ namespace sorvane {
 namespace {
 
 // Every byte is 10 px wide, lines are 20 px apart and capitals 14 px high.
-RecordingGraphics textGraphics() { return RecordingGraphics(800, 600, FakeMetrics{10.0f, 14.0f, 20.0f, {}}); }
+RecordingGraphics textGraphics() { return RecordingGraphics(800, 600, FixedMetrics{10.0f, 14.0f, 20.0f, {}}); }
 
 TEST(DrawCentredLines, CentresEachLineAndTheBlock) {
   RecordingGraphics g = textGraphics();

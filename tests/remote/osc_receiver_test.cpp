@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gaze/gaze_feed.h"
 #include "remote/osc_bytes.h"
 
 namespace sorvane {

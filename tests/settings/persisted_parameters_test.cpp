@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "settings/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace sorvane {
 namespace {

@@ -13,7 +13,6 @@
 
 #include "sound/instrument_catalog.h"
 #include "sound/instrument_loader.h"
-#include "sound/interface_sounds.h"
 #include "sound/sfz_sound.h"
 
 namespace sorvane {
@@ -220,10 +219,9 @@ TEST_F(CatalogFiles, InitialLoadFillsTheSlotsAndMarksTheEngineReady) {
   for (float v : block) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f);
 
-  // A button's click goes to the interface synthesizer.
+  // The interface synthesizer sounds a button's click (note 0 on channel 1).
   engine.synth(AudioEngine::kMainSlot)->allNotesOff(1, false);
-  InterfaceSounds clicks(engine);
-  clicks.play(0);
+  engine.noteOn(AudioEngine::kInterfaceSlot, 1, 0, 0.3f);
   std::fill(block.begin(), block.end(), 0.0f);
   engine.audioOut(block.data(), 512, 2);
   peak = 0;

@@ -1,53 +1,14 @@
 #pragma once
-// Graphics fakes for tests and benchmarks. NullGraphics draws nothing and
-// measures text with fixed metrics; RecordingGraphics also records every
-// call with the colour, fill mode and line width in force.
+// The Graphics fake for tests and benchmarks: RecordingGraphics measures
+// text with fixed metrics (HeadlessGraphics's FixedMetrics) and records
+// every call with the colour, fill mode and line width in force.
 
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/headless_graphics.h"
 
 namespace sorvane {
-
-// Fixed text and image metrics, so tests can work out positions by hand.
-struct FakeMetrics {
-  float charWidth = 10.0f;  // per byte
-  float textHeight = 16.0f;
-  float lineHeight = 20.0f;
-  ImageHandle image{7, 64, 64};  // what loadImage returns
-};
-
-class NullGraphics : public Graphics {
- public:
-  explicit NullGraphics(int w = 1600, int h = 900, FakeMetrics m = {}) : metrics(m), w_(w), h_(h) {}
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  void setColor(Color) override {}
-  void setFill(bool) override {}
-  void setLineWidth(float) override {}
-  void setCircleResolution(int) override {}
-  void clear(Color) override {}
-  void circle(float, float, float) override {}
-  void line(float, float, float, float) override {}
-  void rect(float, float, float, float) override {}
-  void rotatedRect(float, float, float, float, float) override {}
-  void polygon(const std::vector<Point>&) override {}
-  void arrow(float, float, float, float, float) override {}
-  ImageHandle loadImage(const std::string&, int) override { return metrics.image; }
-  void image(const ImageHandle&, float, float, float, float) override {}
-  void text(FontSize, const std::string&, float, float) override {}
-  float textWidth(FontSize, const std::string& s) const override {
-    return metrics.charWidth * static_cast<float>(s.size());
-  }
-  float textHeight(FontSize, const std::string&) const override { return metrics.textHeight; }
-  float lineHeight(FontSize) const override { return metrics.lineHeight; }
-
-  FakeMetrics metrics;
-
- private:
-  int w_, h_;
-};
 
 struct DrawCall {
   std::string op;  // "circle", "line", "rect", "rotatedRect", "polygon", "arrow", "image", "text", "clear"
@@ -60,9 +21,9 @@ struct DrawCall {
   FontSize font = FontSize::Small;
 };
 
-class RecordingGraphics : public NullGraphics {
+class RecordingGraphics : public HeadlessGraphics {
  public:
-  using NullGraphics::NullGraphics;
+  explicit RecordingGraphics(int w = 1600, int h = 900, FixedMetrics m = {}) : HeadlessGraphics(w, h, m) {}
   void setColor(Color c) override { color_ = c; }
   void setFill(bool f) override { fill_ = f; }
   void setLineWidth(float w) override { lineWidth = w; }

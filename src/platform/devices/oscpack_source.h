@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "remote/osc_source.h"
+#include "platform/osc_source.h"
 
 class UdpReceiveSocket;
 class SocketReceiveMultiplexer;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/app_state.h"
+#include "platform/shape_geometry.h"
 
 namespace sorvane {
 namespace {
@@ -288,12 +289,8 @@ void GlGraphics::rotatedRect(float cx, float cy, float w, float h, float radians
     return layer_.rotatedRect(cx, cy, w, h, radians);
   }
   drawn();
-  float c = std::cos(radians), s = std::sin(radians);
-  std::vector<Point> pts;
-  for (auto [dx, dy] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}) {
-    pts.push_back({cx + dx * c - dy * s, cy + dx * s + dy * c});
-  }
-  shape(pts, true);
+  const std::array<Point, 4> corners = rotatedRectCorners(cx, cy, w, h, radians);
+  shape({corners.begin(), corners.end()}, true);
 }
 
 void GlGraphics::polygon(const std::vector<Point>& points) {
@@ -311,13 +308,11 @@ void GlGraphics::arrow(float x1, float y1, float x2, float y2, float headSize) {
     return layer_.arrow(x1, y1, x2, y2, headSize);
   }
   drawn();
-  float dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
-  if (len == 0) return;
-  float ux = dx / len, uy = dy / len;
-  float bx = x2 - ux * headSize, by = y2 - uy * headSize;  // base of the head
-  line(x1, y1, bx, by);
-  float hx = -uy * headSize / 2, hy = ux * headSize / 2;
-  fillConvex({{x2, y2}, {bx + hx, by + hy}, {bx - hx, by - hy}});
+  const ArrowGeometry a = arrowGeometry(x1, y1, x2, y2, headSize);
+  if (!a.drawn) return;
+  if (a.shaftFrom.x != a.shaftTo.x || a.shaftFrom.y != a.shaftTo.y)
+    line(a.shaftFrom.x, a.shaftFrom.y, a.shaftTo.x, a.shaftTo.y);
+  if (a.hasHead) fillConvex({a.head.begin(), a.head.end()});
 }
 
 ImageHandle GlGraphics::addImage(const Image& img) {

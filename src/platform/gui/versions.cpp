@@ -1,13 +1,12 @@
+#include "platform/gui/versions.h"
+
 #include <FreeImage.h>
 #include <GLFW/glfw3.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <string>
-
 namespace sorvane {
 
-// Versions of the window, font and picture libraries, for --version.
 std::string guiLibraryVersions() {
   std::string s = std::string("GLFW ") + glfwGetVersionString();
   s += ", FreeType " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." +

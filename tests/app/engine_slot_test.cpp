@@ -1,4 +1,4 @@
-#include "midi/engine_slot.h"
+#include "app/engine_slot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
-#include "app/command_line_tools.h"
+#include "shell/command_line_tools.h"
 
 #include <charconv>
 
 #include "cli/import_sf2.h"
+#include "platform/devices/versions.h"
+#include "platform/gui/versions.h"
 
 #if __has_include("cli/render.h")
 #include "cli/render.h"
@@ -10,9 +12,6 @@
 #endif
 
 namespace sorvane {
-
-std::string deviceLibraryVersions();
-std::string guiLibraryVersions();
 
 bool parseScreenshotArgs(const std::vector<std::string>& args, ScreenshotRequest& out,
                          std::string& error) {

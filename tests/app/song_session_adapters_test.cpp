@@ -1,12 +1,12 @@
 // From the gaze to the score: note selection plays through NoteOutput, whose
 // recorder hands the gestures to the session.
 
-#include "songs/song_session_adapters.h"
+#include "app/song_session_adapters.h"
 
 #include <gtest/gtest.h>
 
 #include "settings/scales_file.h"
-#include "song_session_fake.h"
+#include "songs/song_session_fake.h"
 
 namespace sorvane {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// A minimal streaming JSON writer for the command-line tools' --json output.
+// A minimal streaming JSON writer for the tools' --json output and the play report.
 // Usage: w.beginObject(); w.key("a"); w.value(1); w.endObject();
 // Commas and string escaping are handled here; nesting is the caller's.
 // Output is always valid UTF-8: text from files (MIDI track names in older

@@ -1,4 +1,4 @@
-#include "songs/song_session_adapters.h"
+#include "app/song_session_adapters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace sorvane {
+
+// Versions of the window, font and picture libraries, for --version.
+std::string guiLibraryVersions();
+
+}  // namespace sorvane
