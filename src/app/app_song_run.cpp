@@ -153,7 +153,6 @@ void AppSongRun::freePlay() {
 }
 
 void AppSongRun::run(const Command& c) {
-  if (!hasSong_) return;
   switch (c.kind) {
     case CommandKind::StopPlay:
       // The MIDI input's request only switches on; keys and dwell toggle.
@@ -268,7 +267,6 @@ void AppSongRun::recordRun() {
 }
 
 void AppSongRun::draw(Graphics& g, const GuidanceViewState& v) const {
-  if (!hasSong_) return;
   if (v.metronomeView == 1) {
     view_.drawMetronome(g, snapshot_, 1);
     view_.drawInformation(g, v);

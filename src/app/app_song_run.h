@@ -77,6 +77,7 @@ class AppSongRun {
   // Per frame, before the pages: the switches reach the session, the run
   // reaches the keyboard.  [main]
   void update();
+  // With a song loaded only (the frame asks hasSong() first).
   void draw(Graphics& g, const GuidanceViewState& v) const;
   // The last run's timing chart while its end-of-run summary shows; over the page's buttons.
   void drawTimingChart(Graphics& g, int64_t now) const;
@@ -95,6 +96,7 @@ class AppSongRun {
   void songLoaded(const std::string& path, const ExerciseSettings& settings, double songLength);
   void freePlay();
   void request(const Command& command);
+  // A request to the loaded song's session (only with a song loaded).
   void run(const Command& command);
   // The volume page's levels, the keyboard modes, "settings.txt" and the
   // stored values that the session reads.

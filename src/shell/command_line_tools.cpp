@@ -3,13 +3,9 @@
 #include <charconv>
 
 #include "cli/import_sf2.h"
+#include "cli/render.h"
 #include "platform/devices/versions.h"
 #include "platform/gui/versions.h"
-
-#if __has_include("cli/render.h")
-#include "cli/render.h"
-#define SORVANE_HAVE_RENDER 1
-#endif
 
 namespace sorvane {
 
@@ -88,14 +84,7 @@ void printVersion(std::ostream& out) {
 }
 
 int runRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-#ifdef SORVANE_HAVE_RENDER
   return runRender(args, out, err);
-#else
-  (void)args;
-  (void)out;
-  err << "sorvane: render is not available yet\n";
-  return 2;
-#endif
 }
 
 int runImportSf2Command(const std::vector<std::string>& args, std::ostream& out,
