@@ -183,20 +183,10 @@ void App::startBackgroundThread() {
   hooks.pollGaze = [this] { gaze_.pollGaze(); };
   hooks.pollOsc = [this] { queueRemotePresses(*osc_, remoteCommands_); };
   hooks.clockPass = [this] { songRun_.clockPass(); };
-  gaze_.setCallbacks([this] { return state_.running.load() && !gaze_.suspended(); },
-                     [this] {
-                       GazeInput& in = gaze_.input();
-                       if (GazeRecorder* r = gaze_.recorder()) r->tracker(nowMs(), in.rawGaze(), in.trackerGazePoint());
-                       // The adaptive filter sets the hold past a key's edge.
-                       play_.setHoldPastEdge(in.filter().classic() ? 0.0f : in.filter().adaptive().holdPx());
-                       play_.selectNotes(in.gazePoint());
-                     });
+  gaze_.playThrough(play_, state_.running);
   myThread_.setHooks(std::move(hooks));
   if (options_.threaded) {
-    // Tracker samples wake MyThread instead of waiting for its next pass.
-    gaze_.input().gazeFeed().setWake(&myThread_.gazeWake());
-    gaze_.input().eyeX().setWake(&myThread_.gazeWake());
-    gaze_.input().intelliGaze().setWake(&myThread_.gazeWake());
+    gaze_.wake(&myThread_.gazeWake());
     myThread_.startThread();
   }
 }
@@ -274,25 +264,13 @@ void App::update() {
                      state_.running.load(), modes_.helpView || modes_.interfaceSuspended);
   if (GazeRecorder* r = gaze_.recorder()) r->flush();
   if (!state_.running.load()) return;
-  {
-    // The tracker lost the eyes (its point is cleared after 450 ms without
-    // them) or stopped: the note that sounds is released, as a look away would.
-    const GazePoint p = gaze_.gazePoint();
-    const bool lost = p.x == kNoGaze.x && p.y == kNoGaze.y;
-    if (lost && !gazeWasLost_) play_.selectNotes(p);
-    gazeWasLost_ = lost;
-  }
+  gaze_.releaseWhenLost(play_);
   appWindow_.update();
   remoteCommands_.drain([this](const Command& c) { dispatch(c); });
   if (modes_.helpView || modes_.interfaceSuspended) return;
   songRun_.update();
   if (songRun_.takeRecorded()) songs_.screen().refreshStars();
-  {
-    const SongSnapshot& run = songRun_.snapshot();
-    const bool song = songRun_.hasSong();
-    play_.setNoteButtonState(song ? run.mode : ExerciseMode::PlayWithRhythm, song && run.unscoredNow,
-                             !pages_.blocksPlaying());
-  }
+  songRun_.showNoteButtons(!pages_.blocksPlaying());
   play_.update(ui_, ui_.windowWidth, ui_.windowHeight);
   if (modes_.pagesStopped()) return;  // metronome view 1 shows no buttons
   pages_.show();
@@ -300,10 +278,7 @@ void App::update() {
   pages_.update(posted);
   for (const Command& c : posted.commands) dispatch(c);
   keyboard_.boundReferenceNote();
-  const SongSnapshot& run = songRun_.snapshot();
-  const bool song = songRun_.hasSong();
-  play_.blockPlay(pages_.blocksPlaying(), song && run.paused,
-                  song && run.mode == ExerciseMode::PlayWithRhythm && !run.stopPlay && !run.paused);
+  songRun_.blockPlay(pages_.blocksPlaying());
   pages_.showMuted();
 }
 

@@ -135,7 +135,6 @@ class App final : private NoteSentObserver {
   TextSettings text_;
   UiContext ui_;
   KeyboardModes modes_;
-  bool gazeWasLost_ = true;    // the gaze point was "none" at the last frame
   KeyShortcuts shortcuts_;
   CommandQueue remoteCommands_;  // MIDI input and OSC, drained in update
   std::unique_ptr<OscReceiver> osc_;

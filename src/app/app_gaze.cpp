@@ -6,7 +6,10 @@ namespace sorvane {
 
 AppGaze::AppGaze(Clock& clock, EyeXRuntime& eyeX, IntelliGazeRuntime& intelliGaze, GazeLog log,
                  std::string userFolder)
-    : input_(clock, host_, eyeX, intelliGaze, log), log_(std::move(log)), userFolder_(std::move(userFolder)) {}
+    : clock_(clock),
+      input_(clock, host_, eyeX, intelliGaze, log),
+      log_(std::move(log)),
+      userFolder_(std::move(userFolder)) {}
 
 void AppGaze::handle(const Command& c) {
   switch (c.kind) {
@@ -96,9 +99,28 @@ std::string AppGaze::connectTracker() {
   return input_.calibrationLabel();
 }
 
-void AppGaze::setCallbacks(std::function<bool()> noteSelectionEnabled, std::function<void()> selectNotes) {
-  host_.noteSelectionEnabledFn = std::move(noteSelectionEnabled);
-  host_.selectNotesFn = std::move(selectNotes);
+void AppGaze::playThrough(AppPlay& play, const std::atomic<bool>& running) {
+  host_.noteSelectionEnabledFn = [this, &running] { return running.load() && !suspended(); };
+  host_.selectNotesFn = [this, &play] {
+    if (recording_.load()) recorder_.tracker(clock_.millis(), input_.rawGaze(), input_.trackerGazePoint());
+    // The adaptive filter sets the hold past a key's edge.
+    GazeFilter& f = input_.filter();
+    play.setHoldPastEdge(f.classic() ? 0.0f : f.adaptive().holdPx());
+    play.selectNotes(input_.gazePoint());
+  };
+}
+
+void AppGaze::wake(WakeSignal* signal) {
+  input_.gazeFeed().setWake(signal);
+  input_.eyeX().setWake(signal);
+  input_.intelliGaze().setWake(signal);
+}
+
+void AppGaze::releaseWhenLost(AppPlay& play) {
+  const GazePoint p = input_.gazePoint();
+  const bool lost = p.x == kNoGaze.x && p.y == kNoGaze.y;
+  if (lost && !gazeWasLost_) play.selectNotes(p);
+  gazeWasLost_ = lost;
 }
 
 void AppGaze::publishFrame(const WindowRect& window, int screenWidth, int screenHeight, float measuredFps,

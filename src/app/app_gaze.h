@@ -12,12 +12,14 @@
 #include <functional>
 #include <string>
 
+#include "app/app_play.h"
 #include "app/gaze_recorder.h"
 #include "gaze/eyex_runtime.h"
 #include "gaze/gaze_host.h"
 #include "gaze/gaze_input.h"
 #include "gaze/intelligaze_runtime.h"
 #include "platform/clock.h"
+#include "platform/wake_signal.h"
 #include "settings/persisted_parameters.h"
 #include "settings/text_settings.h"
 #include "ui/command.h"
@@ -57,8 +59,14 @@ class AppGaze {
   // Exit step 5.
   void shutdownTracker() { input_.shutdownTracker(); }
 
-  // Set before MyThread starts.  [main]
-  void setCallbacks(std::function<bool()> noteSelectionEnabled, std::function<void()> selectNotes);
+  // Tracker samples play through `play` once `running` (and not suspended),
+  // fed to the recording first. Set before MyThread starts.  [main]
+  void playThrough(AppPlay& play, const std::atomic<bool>& running);
+  // Tracker samples wake `signal` (MyThread's) instead of waiting for its next pass.  [setup]
+  void wake(WakeSignal* signal);
+  // The tracker lost the eyes (its point is cleared after 450 ms without
+  // them) or stopped: the note that sounds is released, as a look away would.  [every frame]
+  void releaseWhenLost(AppPlay& play);
   // Once per frame: what MyThread may read of the window.  [main]
   void publishFrame(const WindowRect& window, int screenWidth, int screenHeight, float measuredFps, bool running,
                     bool suspended);
@@ -74,6 +82,7 @@ class AppGaze {
   void pollGaze() { input_.pollGaze(); }                      // [MyThread]
 
  private:
+  Clock& clock_;
   PublishedGazeHost host_;
   GazeInput input_;
   GazeLog log_;
@@ -81,6 +90,7 @@ class AppGaze {
   GazeRecorder recorder_;
   std::atomic<bool> recording_{false};  // read by MyThread
   bool recordedBefore_ = false;         // a second recording appends
+  bool gazeWasLost_ = true;             // the gaze point was "none" at the last frame
 };
 
 }  // namespace sorvane

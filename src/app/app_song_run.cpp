@@ -107,6 +107,17 @@ void AppSongRun::selectMode(ExerciseMode mode) {
   session_.selectMode(mode);
 }
 
+void AppSongRun::showNoteButtons(bool offered) {
+  play_.setNoteButtonState(hasSong_ ? snapshot_.mode : ExerciseMode::PlayWithRhythm,
+                           hasSong_ && snapshot_.unscoredNow, offered);
+}
+
+void AppSongRun::blockPlay(bool pageOpen) {
+  const SongSnapshot& run = snapshot_;
+  play_.blockPlay(pageOpen, hasSong_ && run.paused,
+                  hasSong_ && run.mode == ExerciseMode::PlayWithRhythm && !run.stopPlay && !run.paused);
+}
+
 float AppSongRun::shortestNote() const { return hasSong_ ? exercise_.shortestNote : 1.0f; }
 
 SessionControls AppSongRun::sessionControls() const {

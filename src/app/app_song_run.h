@@ -77,6 +77,13 @@ class AppSongRun {
   // Per frame, before the pages: the switches reach the session, the run
   // reaches the keyboard.  [main]
   void update();
+  // What the note dwell buttons follow from the run: its practice mode (the
+  // memory game plays through them), the unscored-now flag, and whether the
+  // keyboard takes the gaze at all (`offered`: no page covers it).  [main]
+  void showNoteButtons(bool offered);
+  // Last in a frame: whether the gaze may play (AppPlay::blockPlay) with an
+  // open page (`pageOpen`), a paused run, or a run with rhythm not started.  [main]
+  void blockPlay(bool pageOpen);
   // With a song loaded only (the frame asks hasSong() first).
   void draw(Graphics& g, const GuidanceViewState& v) const;
   // The last run's timing chart while its end-of-run summary shows; over the page's buttons.
