@@ -13,6 +13,7 @@ bool Thread::startThread() {
   running_.store(true, std::memory_order_release);
   alive_.store(true, std::memory_order_release);
   thread_ = std::thread([this] {
+    worker_.store(std::this_thread::get_id(), std::memory_order_release);
     threadedFunction();
     alive_.store(false, std::memory_order_release);
   });
@@ -20,7 +21,8 @@ bool Thread::startThread() {
 }
 
 void Thread::waitForThread() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (worker_.load(std::memory_order_acquire) == std::this_thread::get_id()) return;
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace sorvane

@@ -24,7 +24,9 @@ class Thread {
   bool startThread();
   // Clears the running flag; the loop ends after its current pass.  [any]
   void stopThread() { running_.store(false, std::memory_order_release); }
-  // Waits without a time limit for the thread to end.  [main]
+  // Waits without a time limit for the thread to end. Called on the thread
+  // itself it returns at once (the loop ends after its pass): a thread
+  // cannot join itself, and only the owner touches the std::thread.  [any]
   void waitForThread();
   void stopAndJoin() {
     stopThread();
@@ -41,7 +43,8 @@ class Thread {
  private:
   std::atomic<bool> running_{false};
   std::atomic<bool> alive_{false};
-  std::thread thread_;
+  std::atomic<std::thread::id> worker_{};  // set by the thread itself as it starts
+  std::thread thread_;                     // the owner's only
 };
 
 }  // namespace sorvane
