@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "app/command_owner.h"
-#include "app/play_script.h"
 #include "app/second_start.h"
 #include "settings/config_messages.h"
 #include "ui/options_page.h"
