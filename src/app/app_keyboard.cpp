@@ -5,17 +5,10 @@
 
 #include "settings/scales_file.h"
 #include "sound/instrument_loader.h"
+#include "ui/parameters_page.h"
 #include "ui/scale_list.h"
 
 namespace sorvane {
-
-namespace {
-
-// The parameters page's stepper bounds.
-constexpr int kMaxKeys = 36;
-constexpr int kLastFirstNote = 6;
-
-}  // namespace
 
 AppKeyboard::AppKeyboard(ParameterRecord& record, AppPlay& play, AppSound& sound, const UiContext& ui, LogLine log)
     : record_(record), play_(play), sound_(sound), ui_(ui), log_(std::move(log)) {}
@@ -38,7 +31,7 @@ void AppKeyboard::handle(const Command& c) {
       if (!freePlay) break;
       const int n = play_.layout().keyCount();
       const int top = keyCountLimit(1000);
-      if ((c.value > 0 && n < top) || (c.value < 0 && n > 1)) setKeyCount(std::clamp(n + c.value, 1, kMaxKeys));
+      if ((c.value > 0 && n < top) || (c.value < 0 && n > 1)) setKeyCount(std::clamp(n + c.value, 1, kMaxKeyCount));
       break;
     }
     case CommandKind::KeyCountSet:

@@ -54,7 +54,6 @@ void AppPages::handle(const Command& c) {
       break;
     case CommandKind::SelectInstrument:
       if (!p_.keyboard.selectInstrument(c.value)) break;
-      options_.selectEntry(c.value);
       resetProgress();
       showInstrument();
       break;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "ui/volume_page.h"
+
 namespace sorvane {
 
 AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir, LogLine log)
@@ -30,7 +32,7 @@ AppSound::AppSound(Clock& clock, AudioDevice& device, std::string resourceDir, L
 }
 
 void AppSound::setLevel(Level level, int value) {
-  const int top = level == Level::Master || level == Level::User ? 20 : 10;
+  const int top = level == Level::Master || level == Level::User ? kLoudLevelTop : kLevelTop;
   value = std::clamp(value, 0, top);
   levels_[static_cast<size_t>(level)].store(value);
   switch (level) {

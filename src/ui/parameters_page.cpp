@@ -7,8 +7,8 @@ namespace sorvane {
 void ParametersPage::setup(const ControlFactory& f, const std::vector<KeyLayout>& scales,
                            const std::vector<ChordSet>& chordSets, const ParameterRecord& r) {
   transpose = f.leftStepper("transpose", 0.5f, r.transpose, -127, 127);
-  size = f.leftStepper("size", 0.66f, r.numberOfKeys, 1, 36);
-  firstNote = f.leftStepper("first note", 0.82f, r.firstNote, 0, 6);
+  size = f.leftStepper("size", 0.66f, r.numberOfKeys, 1, kMaxKeyCount);
+  firstNote = f.leftStepper("first note", 0.82f, r.firstNote, 0, kLastFirstNote);
   firstNote.wrap = true;
   DwellButtonSetup style;
   style.dwellTime = f.look().dwellTime;

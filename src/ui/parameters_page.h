@@ -17,6 +17,10 @@
 
 namespace sorvane {
 
+// The steppers' bounds, which the keyboard's shortcuts keep too.
+constexpr int kMaxKeyCount = 36;
+constexpr int kLastFirstNote = 6;
+
 class ParametersPage {
  public:
   void setup(const ControlFactory& f, const std::vector<KeyLayout>& scales, const std::vector<ChordSet>& chordSets,

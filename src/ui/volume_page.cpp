@@ -15,11 +15,11 @@ void VolumePage::setup(const ControlFactory& f, float userVolume, float helpVolu
   auto make = [&](const char* caption, float y, int value, int maximum) {
     return f.leftStepper(caption, y, value, 0, maximum);
   };
-  master = make("Master", 0.3f, 10, 20);
-  user = make("User", 0.455f, static_cast<int>(std::lround(10 * userVolume)), 20);
-  help = make("Help", 0.61f, static_cast<int>(std::lround(10 * helpVolume)), 10);
-  metronome = make("Metronome", 0.765f, 6, 10);
-  accompaniment = make("Accompaniment", 0.92f, 3, 10);
+  master = make("Master", 0.3f, 10, kLoudLevelTop);
+  user = make("User", 0.455f, static_cast<int>(std::lround(10 * userVolume)), kLoudLevelTop);
+  help = make("Help", 0.61f, static_cast<int>(std::lround(10 * helpVolume)), kLevelTop);
+  metronome = make("Metronome", 0.765f, 6, kLevelTop);
+  accompaniment = make("Accompaniment", 0.92f, 3, kLevelTop);
 }
 
 void VolumePage::update(UiContext& ui, CommandSink& out, bool hasAccompaniment) {

@@ -10,6 +10,10 @@
 
 namespace sorvane {
 
+// The steppers' tops: Master and User reach 20 (above the catalog level, 10), the others 10.
+constexpr int kLoudLevelTop = 20;
+constexpr int kLevelTop = 10;
+
 class VolumePage {
  public:
   // `userVolume` and `helpVolume` are the start volumes (1.0 and 0.5).
