@@ -449,12 +449,18 @@ std::vector<Row> effectTable() {
       {"short Line", From::Advanced, click("short Line"),
        [](S b, S a) { return want(a.saved.shortGuideLine != b.record.shortGuideLine, "saved"); }},
       {"Flashing Visual Help", From::Advanced, click("Flashing;Visual Help"),
-       [](S b, S a) { return want(a.saved.flashingVisualHelp != b.record.flashingVisualHelp, "saved"); }},
+       [](S b, S a) {
+         return want(a.saved.flashingVisualHelp != b.record.flashingVisualHelp && a.modes.flashing != b.modes.flashing,
+                     "saved, and the guidance flashes now");
+       }},
       {"3rd", From::Advanced, click("3rd"), [](S b, S a) { return want(a.saved.addThird != b.record.addThird, "saved"); }},
       {"5th", From::Advanced, click("5th"), [](S b, S a) { return want(a.saved.addFifth != b.record.addFifth, "saved"); }},
       {"7th", From::Advanced, click("7th"), [](S b, S a) { return want(a.saved.addSeventh != b.record.addSeventh, "saved"); }},
       {"Click with Mouse", From::Advanced, click("Click;with Mouse"),
-       [](S b, S a) { return want(a.saved.clickWithMouse != b.record.clickWithMouse, "saved"); }},
+       [](S b, S a) {
+         return want(a.saved.clickWithMouse != b.record.clickWithMouse && a.modes.clickWithMouse != b.modes.clickWithMouse,
+                     "saved, and clicks act now");
+       }},
       {"Lyrics on Notes", From::Advanced, click("Lyrics;on Notes"),
        [](S b, S a) { return want(a.saved.lyricsOnNotes != b.record.lyricsOnNotes, "saved"); }},
       {"Dwell Time Notes", From::Advanced, click("Dwell Time;Notes"),
@@ -513,7 +519,7 @@ std::vector<Row> effectTable() {
       {"Alt+M", From::FreePlay, altKey('M'), [](S b, S a) { return want(a.modes.metronomeView != b.modes.metronomeView, "next metronome view"); }},
       {"Alt+R", From::FreePlay, altKey('R'), [](S b, S a) { return want(a.rotation != b.rotation, "the ring turns"); }},
       {"Alt+S", From::FreePlay, altKey('S'), [](S b, S a) { return want(a.modes.metronomeToMidi != b.modes.metronomeToMidi, "metronome to MIDI"); }},
-      {"Alt+T", From::FreePlay, altKey('T'), [](S b, S a) { return want(a.record.flashingVisualHelp == b.record.flashingVisualHelp, "flashing (the button only)"); }},
+      {"Alt+T", From::FreePlay, altKey('T'), [](S b, S a) { return want(a.modes.flashing != b.modes.flashing && a.record.flashingVisualHelp == b.record.flashingVisualHelp, "flashing, not stored"); }},
       {"Alt+X", From::FreePlay, altKey('X'), [](S, S a) { return want(a.page == "advanced", "the advanced page"); }},
       {"Alt+a", From::FreePlay, altKey('a'), [](S b, S a) { return want(a.record.innerRadiusFactor > b.record.innerRadiusFactor, "inner radius up"); }},
       {"Alt+z", From::FreePlay, altKey('z'), [](S b, S a) { return want(a.record.innerRadiusFactor < b.record.innerRadiusFactor, "inner radius down"); }},
